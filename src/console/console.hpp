@@ -1,0 +1,102 @@
+// The console operations: everything the dialogue does on the text console goes through
+// these functions, never through std::cout or std::cin.
+//
+// One plain record, in one of four forms chosen once at start-up:
+//   recording - for tests: every operation is written into `record` as a marker
+//               (<title ...>, <color 0a>, <cls>, <pause>, <sleep 100>, {typed line}),
+//               input comes from `script`, sleeping only advances a virtual clock;
+//   plain     - pipes, files, TERM=dumb: the dialogue's text alone, no escape sequences;
+//   terminal  - an xterm-like terminal: title, colours and clearing as escape sequences;
+//   windows   - the Windows console: "title", "color", "cls" and "pause" run by the
+//               command interpreter, bytes written and read unchanged.
+//
+// Text passed to write_text is code page 852 (the messages); on a UTF-8 console it is
+// converted on the way out. Vocabulary words go through write_word, which shows them in
+// the console's own encoding with control characters made visible.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrino {
+
+enum class colour_scheme { normal, alert, result };
+enum class text_encoding { cp852, utf8 };
+enum class console_form { recording, plain, terminal, windows };
+
+struct console {
+    console_form form = console_form::recording;
+    text_encoding encoding = text_encoding::utf8;
+    bool colour = true;    // terminal form: false with NO_COLOR, so no colour sequences
+    bool captured = false; // output into `record`, input from `script` (always so when recording)
+
+    std::string record;          // captured output
+    std::string script;          // scripted input
+    std::uint64_t clock_ms = 0;  // recording form: virtual time, advanced by sleeps and reads
+    std::uint32_t typing_ms = 0; // recording form: how long each typed line takes
+
+    // Terminal form: the dialogue text shown since the last clear, repainted when the
+    // scheme changes (the Windows console recolours the whole window at once).
+    std::string screen;
+    bool screen_from_top = false;
+    bool title_saved = false;
+    colour_scheme scheme = colour_scheme::normal;
+
+    std::string out; // written but not yet flushed
+    std::string in;  // read from the input stream but not yet used
+    std::size_t in_pos = 0;
+    bool in_ended = false; // the input stream has reported its end
+    bool stdin_is_tty = false;
+};
+
+// A recording console with scripted input, for tests.
+console make_recording_console(std::string script, text_encoding encoding = text_encoding::utf8);
+
+// The process's own console: form, encoding and colour decided from the environment.
+// On a terminal it arranges for the terminal to be restored on every way out.
+console open_console();
+
+// Puts the terminal back as it was found (colours, title, input mode). Safe to call twice.
+void close_console(console &c);
+
+// Shows `title` (code page 852) as the window title.
+void set_title(console &c, std::string_view title);
+
+// Selects the colour scheme for the whole console, text already shown included.
+void set_scheme(console &c, colour_scheme scheme);
+
+// Empties the console; the scheme stays, the next text starts top left.
+void clear_screen(console &c);
+
+// Asks for a key and returns once one has been pressed (or the input has ended).
+void pause_for_key(console &c);
+
+// Blocks for `ms` milliseconds.
+void sleep_ms(console &c, std::uint32_t ms);
+
+// Writes code page 852 text, no line end.
+void write_text(console &c, std::string_view cp852);
+
+// Writes a vocabulary word as it stands in the console's encoding, no line end.
+void write_word(console &c, std::string_view word);
+
+// Ends the line and flushes everything written so far.
+void end_line(console &c);
+
+// Flushes the output, then reads one line without its line end (CR LF counts as LF).
+// Returns nothing once the input has ended (end of file, or a 0x1A byte).
+std::optional<std::string> read_line(console &c);
+
+// Milliseconds of a steady wall clock, for timing the drill.
+std::uint64_t now_ms(console &c);
+
+// The attribute digits of a scheme as the Windows "color" command takes them: "0a", ...
+std::string_view scheme_attribute(colour_scheme scheme);
+
+// Appends `word` with control characters shown as text: C0 controls and DEL in caret
+// notation (ESC as ^[), and on UTF-8 consoles C1 controls and malformed bytes as \xNN.
+void append_visible(std::string &out, std::string_view word, text_encoding encoding);
+
+} // namespace kestrino

@@ -1,0 +1,34 @@
+// The seam between the console operations and the operating system. Each platform
+// implements these in its own file (console_posix.cpp, console_windows.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace kestrino {
+struct console;
+}
+
+namespace kestrino::platform {
+
+// Writes all bytes to standard output.
+void write_out(std::string_view bytes);
+
+// Reads up to `size` bytes of standard input; 0 at its end or on an error.
+std::size_t read_in(char *buffer, std::size_t size);
+
+// Reads one key from the terminal without waiting for Enter and without echo.
+// Returns false at the end of input.
+bool read_key(console &c);
+
+// Blocks the thread for `ms` milliseconds.
+void sleep(std::uint32_t ms);
+
+// The terminal's title has been saved: put it back on every way out.
+void arm_title_restore();
+
+// Runs one command through the command interpreter and waits for it.
+void run_command(std::string_view command);
+
+} // namespace kestrino::platform

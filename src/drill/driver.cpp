@@ -1,0 +1,84 @@
+#include "drill/driver.hpp"
+
+#include "console/cp852.hpp"
+#include "drill/quiz_state.hpp"
+#include "drill/target.hpp"
+#include "drill/turn.hpp"
+#include "results/summary.hpp"
+#include "vocabulary/vocabulary.hpp"
+
+#include <new>
+
+namespace kestrino {
+
+namespace {
+
+constexpr cp852_literal title{u8"Kestrino 1.4 by Ravelbock"};
+constexpr cp852_literal not_found{u8"BŁĄD: Nie znaleziono dane.txt"};
+constexpr cp852_literal not_found_hint{
+    u8"Sprawdź, czy plik i program znajdują się w tym samym folderze"};
+constexpr cp852_literal no_memory{u8"BŁĄD: Za mało pamięci, aby wczytać dane.txt"};
+
+load_status load(vocabulary &v, text_encoding encoding) {
+    try {
+        load_status status = load_vocabulary(v);
+        if (status == load_status::loaded)
+            status = use_encoding(v, encoding);
+        return status;
+    } catch (const std::bad_alloc &) {
+        v = vocabulary{};
+        return load_status::too_large;
+    }
+}
+
+// The failure report: light red, below whatever the console shows, then the key.
+int fail(console &c, std::initializer_list<std::string_view> lines, int status) {
+    set_scheme(c, colour_scheme::alert);
+    end_line(c);
+    for (std::string_view text : lines) {
+        write_text(c, text);
+        end_line(c);
+    }
+    end_line(c);
+    pause_for_key(c);
+    return status;
+}
+
+int input_ended(console &c) {
+    end_line(c);
+    return exit_input_ended;
+}
+
+} // namespace
+
+int run_drill(console &c, drill_random &rng) {
+    set_title(c, title);
+    set_scheme(c, colour_scheme::normal);
+    quiz_state state;
+
+    vocabulary v;
+    switch (load(v, c.encoding)) {
+    case load_status::loaded:
+        break;
+    case load_status::cannot_open:
+        return fail(c, {not_found, not_found_hint}, exit_no_vocabulary);
+    case load_status::too_large:
+        return fail(c, {no_memory}, exit_no_memory);
+    }
+
+    if (!ask_target(c, state))
+        return input_ended(c);
+    clear_screen(c);
+    set_scheme(c, colour_scheme::normal);
+    state.begin = static_cast<std::int64_t>(now_ms(c));
+    if (!run_turns(c, v, state, rng))
+        return input_ended(c);
+    state.end = static_cast<std::int64_t>(now_ms(c));
+
+    print_summary(c, state);
+    end_line(c);
+    pause_for_key(c);
+    return exit_done;
+}
+
+} // namespace kestrino

@@ -1,0 +1,22 @@
+// Kestrino: a vocabulary drill for the text console.
+// Started without arguments; reads its word pairs from dane.txt in the working directory.
+#include "console/console.hpp"
+#include "drill/driver.hpp"
+#include "drill/random.hpp"
+
+#include <chrono>
+#include <random>
+
+int main() {
+    kestrino::console console = kestrino::open_console();
+
+    std::random_device device;
+    auto now =
+        static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::seed_seq seed{device(), device(), device(), device(), now};
+    kestrino::drill_random rng(seed);
+
+    int status = kestrino::run_drill(console, rng);
+    kestrino::close_console(console);
+    return status;
+}

@@ -1,0 +1,195 @@
+#include "console/console.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrino {
+namespace {
+
+console captured(console_form form, std::string script = "",
+                 text_encoding encoding = text_encoding::utf8) {
+    console c = make_recording_console(std::move(script), encoding);
+    c.form = form;
+    return c;
+}
+
+std::vector<std::optional<std::string>> read_all(console &c) {
+    std::vector<std::optional<std::string>> lines;
+    for (;;) {
+        lines.push_back(read_line(c));
+        if (!lines.back())
+            return lines;
+    }
+}
+
+TEST(ConsoleInput, LinesAsTextModeReadsThem) {
+    using lines = std::vector<std::optional<std::string>>;
+    struct row {
+        std::string input;
+        lines expected;
+    };
+    const row rows[] = {
+        {"", {std::nullopt}},
+        {"\n", {"", std::nullopt}},
+        {"dom\r\nkot\n", {"dom", "kot", std::nullopt}},
+        {"  dom \n", {"  dom ", std::nullopt}}, // blanks stay
+        {"a\rb\n", {"a\rb", std::nullopt}},     // a lone CR stays
+        {"a\r\r\n", {"a\r", std::nullopt}},
+        {"last", {"last", std::nullopt}}, // a final line without LF
+        {"5\n\x1a"
+         "7\n",
+         {"5", std::nullopt}}, // 0x1A ends the input
+        {"ab\x1a"
+         "cd\n",
+         {"ab", std::nullopt}},
+        {std::string("a\0b\n", 4), {std::string("a\0b", 3), std::nullopt}},
+    };
+    for (const row &r : rows) {
+        console c = captured(console_form::plain, r.input);
+        EXPECT_EQ(read_all(c), r.expected) << testing::PrintToString(r.input);
+    }
+}
+
+TEST(ConsoleInput, EndOfInputStaysEnded) {
+    console c = captured(console_form::plain, "x\n");
+    EXPECT_EQ(read_line(c), "x");
+    EXPECT_EQ(read_line(c), std::nullopt);
+    EXPECT_EQ(read_line(c), std::nullopt);
+}
+
+TEST(ConsoleTerminal, TitleIsSavedOnceThenSet) {
+    console c = captured(console_form::terminal);
+    set_title(c, "Kestrino");
+    set_title(c, "K2");
+    EXPECT_EQ(c.record, "\x1b[22;0t\x1b]2;Kestrino\x07\x1b]2;K2\x07");
+    EXPECT_TRUE(c.title_saved);
+}
+
+TEST(ConsoleTerminal, SchemesAreColourSequences) {
+    console c = captured(console_form::terminal);
+    set_scheme(c, colour_scheme::normal);
+    set_scheme(c, colour_scheme::alert);
+    set_scheme(c, colour_scheme::result);
+    EXPECT_EQ(c.record, "\x1b[0;92;40m\x1b[0;91;40m\x1b[0;93;40m");
+}
+
+// After a wrong answer the whole screen turns red, the question and the typed answer
+// included: the text since the last clear is painted again in the new colours.
+TEST(ConsoleTerminal, SchemeChangeRepaintsTextSinceClear) {
+    console c = captured(console_form::terminal, "cat\n");
+    set_scheme(c, colour_scheme::normal);
+    clear_screen(c);
+    end_line(c);
+    write_text(c, "kot: ");
+    ASSERT_EQ(read_line(c), "cat");
+    c.record.clear();
+    set_scheme(c, colour_scheme::alert);
+    EXPECT_EQ(c.record, "\x1b[0;91;40m\x1b[H\x1b[2J\nkot: cat\n");
+    c.record.clear();
+    set_scheme(c, colour_scheme::alert); // same scheme: nothing to repaint
+    EXPECT_EQ(c.record, "\x1b[0;91;40m");
+}
+
+TEST(ConsoleTerminal, NoRepaintBeforeTheFirstClear) {
+    // Before the program has cleared the screen, the text above belongs to the shell.
+    console c = captured(console_form::terminal);
+    write_text(c, "prompt");
+    end_line(c);
+    c.record.clear();
+    set_scheme(c, colour_scheme::alert);
+    EXPECT_EQ(c.record, "\x1b[0;91;40m");
+}
+
+TEST(ConsoleTerminal, ClearErasesScreenAndScrollback) {
+    console c = captured(console_form::terminal);
+    clear_screen(c);
+    EXPECT_EQ(c.record, "\x1b[H\x1b[2J\x1b[3J");
+}
+
+TEST(ConsoleTerminal, NoColourMeansNoColourSequences) {
+    console c = captured(console_form::terminal);
+    c.colour = false;
+    set_scheme(c, colour_scheme::alert);
+    EXPECT_EQ(c.record, "");
+}
+
+TEST(ConsolePlain, OnlyTheTextAndTheKeyPrompt) {
+    console c = captured(console_form::plain, "xy");
+    set_title(c, "Kestrino");
+    set_scheme(c, colour_scheme::alert);
+    clear_screen(c);
+    write_text(c, "B\x9d\xa4"
+                  "D");
+    end_line(c);
+    pause_for_key(c);
+    EXPECT_EQ(c.record, "BŁĄD\nAby kontynuować, naciśnij dowolny klawisz . . .\n");
+    EXPECT_EQ(read_line(c), "y"); // the key took one byte
+}
+
+TEST(ConsolePlain, KeyWaitAtEndOfInputReturns) {
+    console c = captured(console_form::plain, "");
+    pause_for_key(c);
+    EXPECT_EQ(c.record, "Aby kontynuować, naciśnij dowolny klawisz . . .\n");
+}
+
+TEST(ConsolePlain, Cp852ConsoleWritesBytesUnchanged) {
+    console c = captured(console_form::plain, "", text_encoding::cp852);
+    write_text(c, "\x8dle!");
+    end_line(c);
+    EXPECT_EQ(c.record, "\x8dle!\n");
+}
+
+TEST(ConsoleRecording, OperationsAreMarkers) {
+    console c = make_recording_console("kot\n");
+    set_title(c, "Kestrino");
+    set_scheme(c, colour_scheme::result);
+    clear_screen(c);
+    sleep_ms(c, 100);
+    write_text(c, "q: ");
+    (void)read_line(c);
+    (void)read_line(c);
+    pause_for_key(c);
+    EXPECT_EQ(c.record, "<title Kestrino><color 0e><cls><sleep 100>q: {kot}\n{EOF}<pause>");
+    EXPECT_EQ(now_ms(c), 100u);
+}
+
+TEST(ConsoleWords, ControlCharactersAreShownAsText) {
+    struct row {
+        std::string word;
+        text_encoding encoding;
+        std::string shown;
+    };
+    const row rows[] = {
+        {"dom", text_encoding::utf8, "dom"},
+        {"\x1b[2J", text_encoding::utf8, "^[[2J"},
+        {"\x1b]52;c;aGk=\x07", text_encoding::utf8, "^[]52;c;aGk=^G"},
+        {std::string("a\0b", 3), text_encoding::utf8, "a^@b"},
+        {"a\rb\x7f", text_encoding::utf8, "a^Mb^?"},
+        {"\xc5\xbc\xc3\xb3\xc5\x82w", text_encoding::utf8, "\xc5\xbc\xc3\xb3\xc5\x82w"}, // żółw
+        {"\xc2\x9b"
+         "2J",
+         text_encoding::utf8, "\\x9b2J"},                // C1 CSI
+        {"\xff\xc5", text_encoding::utf8, "\\xff\\xc5"}, // malformed
+        {"\xbe\xa2\x88w\x1b", text_encoding::cp852, "\xbe\xa2\x88w^["},
+        {"\x9b", text_encoding::cp852, "\x9b"}, // a letter in code page 852
+    };
+    for (const row &r : rows) {
+        std::string out;
+        append_visible(out, r.word, r.encoding);
+        EXPECT_EQ(out, r.shown) << testing::PrintToString(r.word);
+    }
+}
+
+TEST(ConsoleWords, WindowsFormWritesWordsUnchanged) {
+    console c = make_recording_console("");
+    c.form = console_form::windows;
+    write_word(c, "\x1b[2J");
+    end_line(c);
+    EXPECT_EQ(c.record, "\x1b[2J\n");
+}
+
+} // namespace
+} // namespace kestrino

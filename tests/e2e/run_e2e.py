@@ -1,0 +1,258 @@
+#!/usr/bin/python3
+"""End-to-end tests of the real program, in pipes and in a pseudo-terminal.
+
+Usage: run_e2e.py PROGRAM EXAMPLE_DANE_TXT
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import pexpect
+
+PROGRAM = None
+EXAMPLE = None
+
+ESC = b"\x1b"
+GREEN, RED, YELLOW = b"\x1b[0;92;40m", b"\x1b[0;91;40m", b"\x1b[0;93;40m"
+TITLE = b"\x1b[22;0t\x1b]2;Kestrino 1.4 by Ravelbock\x07"
+RESTORE = b"\x1b[0m\x1b[23;0t"
+KEY_PROMPT = "Aby kontynuować, naciśnij dowolny klawisz . . .".encode()
+UTF8 = {"LC_ALL": "C.UTF-8"}
+
+
+def env(**extra):
+    base = {"PATH": "/usr/bin:/bin", "HOME": os.environ.get("HOME", "/tmp")}
+    base.update(extra)
+    return base
+
+
+class Folder:
+    """A temporary working directory with an optional dane.txt."""
+
+    def __init__(self, content=None, copy_from=None):
+        self.path = tempfile.mkdtemp(prefix="kestrino-e2e-")
+        self.dane = os.path.join(self.path, "dane.txt")
+        if copy_from:
+            shutil.copyfile(copy_from, self.dane)
+        elif content is not None:
+            with open(self.dane, "wb") as f:
+                f.write(content)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+def run_piped(folder, script, extra_env):
+    result = subprocess.run([PROGRAM], cwd=folder.path, input=script,
+                            capture_output=True, env=env(**extra_env), timeout=60)
+    return result.returncode, result.stdout, result.stderr
+
+
+def accepted(vocabulary, word):
+    """Every answer accepted for `word`, by the matching rules."""
+    out = []
+    for line in vocabulary:
+        h1, sep, h2 = line.partition(",")
+        if not sep:
+            h2 = line
+        h2 = h2[:99999]
+        if h1 == word:
+            out.append(h2)
+        if h2 == word:
+            out.append(h1)
+    return out
+
+
+def spawn(folder, **extra):
+    child = pexpect.spawn(PROGRAM, cwd=folder.path, env=env(TERM="xterm", **extra),
+                          timeout=20, dimensions=(40, 120))
+    return child
+
+
+class Piped(unittest.TestCase):
+    def test_missing_file_utf8(self):
+        with Folder() as folder:
+            status, out, err = run_piped(folder, b"", UTF8)
+        expected = ("\nBŁĄD: Nie znaleziono dane.txt\n"
+                    "Sprawdź, czy plik i program znajdują się w tym samym folderze\n\n"
+                    "Aby kontynuować, naciśnij dowolny klawisz . . .\n").encode()
+        self.assertEqual((status, out, err), (1, expected, b""))
+
+    def test_missing_file_code_page_852(self):
+        with Folder() as folder:
+            status, out, _ = run_piped(folder, b"x", {"LC_ALL": "C"})
+        self.assertEqual(status, 1)
+        self.assertTrue(out.startswith(b"\nB\x9d\xa4D: Nie znaleziono dane.txt\nSprawd\xab, "), out)
+
+    def test_arguments_change_nothing(self):
+        with Folder() as folder:
+            result = subprocess.run([PROGRAM, "--help", "dane.txt"], cwd=folder.path, input=b"",
+                                    capture_output=True, env=env(**UTF8), timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("BŁĄD".encode(), result.stdout)
+
+    def test_scripted_drill(self):
+        # "kot" has no comma: it is shown either way and is its own answer.
+        with Folder(b"kot") as folder:
+            status, out, err = run_piped(folder, b"0\r\n2\r\nx\r\nkot\r\nkot\r\n", UTF8)
+        expected = ("\nIle pytań z rzędu ma być poprawnie ?: "
+                    "\nMusisz wprowadzić liczbę naturalną dodatnią: "
+                    "\nkot: "
+                    "\nŹle! Prawidłowe odpowiedzi:\n - kot\n - kot\n"
+                    "\nkot: \nDobrze!\n"
+                    "\nkot: \nDobrze!\n"
+                    "\nOdpowiedziałeś poprawnie na 2 pytań z rzędu\n"
+                    "Prawidłowych odpowiedzi: 2\n"
+                    "Błędnych odpowiedzi: 1\n"
+                    "Czas: 3 sekundy\n\n"
+                    "Aby kontynuować, naciśnij dowolny klawisz . . .\n").encode()
+        self.assertEqual((status, err), (0, b""))
+        self.assertEqual(out.decode(), expected.decode())
+        self.assertNotIn(ESC, out)
+
+    def test_end_of_input(self):
+        for script in (b"", b"0\n", b"3\nkot\n"):
+            with Folder(b"kot") as folder:
+                status, out, _ = run_piped(folder, script, UTF8)
+            self.assertEqual(status, 2, script)
+            self.assertNotIn(KEY_PROMPT, out)
+            self.assertTrue(out.endswith(b": \n"), out)
+
+    def test_dane_txt_is_never_changed(self):
+        content = b"kot,cat\r\npies,dog\r\n\x1atail"
+        with Folder(content) as folder:
+            before = os.stat(folder.dane)
+            run_piped(folder, b"1\ncat\ndog\nkot\npies\n\n", UTF8)
+            after = os.stat(folder.dane)
+            with open(folder.dane, "rb") as f:
+                self.assertEqual(f.read(), content)
+        self.assertEqual(before.st_mtime_ns, after.st_mtime_ns)
+
+
+class Terminal(unittest.TestCase):
+    def test_drill_colours_repaint_and_summary(self):
+        with Folder(b"kot") as folder:
+            child = spawn(folder, **UTF8)
+            child.expect_exact("Ile pytań z rzędu ma być poprawnie ?: ".encode())
+            self.assertIn(TITLE + GREEN, child.before)
+            child.sendline(b"0")
+            child.expect_exact("Musisz wprowadzić liczbę naturalną dodatnią: ".encode())
+            self.assertIn(RED, child.before)
+            child.sendline(b"1")
+            child.expect_exact(b"kot: ")
+            child.sendline(b"x")
+            # The wrong answer turns the question and the typed answer red as well.
+            child.expect_exact(RED + b"\x1b[H\x1b[2J\r\nkot: x\r\n")
+            child.expect_exact("Źle! Prawidłowe odpowiedzi:\r\n - kot\r\n - kot\r\n".encode())
+            child.expect_exact(b"kot: ")
+            self.assertIn(GREEN, child.before)
+            child.sendline(b"kot")
+            child.expect_exact(YELLOW)
+            child.expect_exact(KEY_PROMPT)
+            self.assertIn("Błędnych odpowiedzi: 1\r\nCzas: 3 sekundy\r\n\r\n".encode(), child.before)
+            child.send(b"q")
+            child.expect(pexpect.EOF)
+            self.assertIn(RESTORE, child.before)
+            child.close()
+            self.assertEqual(child.exitstatus, 0)
+
+    def test_example_vocabulary_right_answers(self):
+        with open(EXAMPLE, "rb") as f:
+            vocabulary = f.read().decode("cp852").replace("\r\n", "\n").split("\n")
+        with Folder(copy_from=EXAMPLE) as folder:
+            child = spawn(folder, **UTF8)
+            child.expect_exact(b"?: ")
+            child.sendline(b"3")
+            for _ in range(3):
+                child.expect(rb"\r\n([^\r\n]*): $")
+                word = child.match.group(1).decode().split("\x1b[2J")[-1]
+                answers = accepted(vocabulary, word)
+                self.assertTrue(answers, word)
+                child.sendline(answers[0].encode())
+                child.expect_exact(b"Dobrze!")
+            child.expect_exact("Błędnych odpowiedzi: 0".encode())
+            child.expect_exact(KEY_PROMPT)
+            child.send(b"\x1b[A")  # an arrow key: all of it is taken, none left for the shell
+            child.expect(pexpect.EOF)
+            child.close()
+            self.assertEqual(child.exitstatus, 0)
+
+    def test_end_of_input_at_the_prompt(self):
+        with Folder(b"kot") as folder:
+            child = spawn(folder, **UTF8)
+            child.expect_exact(b"?: ")
+            child.sendeof()
+            child.expect(pexpect.EOF)
+            self.assertIn(RESTORE, child.before)
+            child.close()
+            self.assertEqual(child.exitstatus, 2)
+
+    def test_no_color(self):
+        with Folder() as folder:
+            child = spawn(folder, NO_COLOR="1", **UTF8)
+            child.expect_exact(KEY_PROMPT)
+            self.assertNotIn(b"\x1b[0;9", child.before)
+            child.send(b"k")
+            child.expect(pexpect.EOF)
+
+
+class Restore(unittest.TestCase):
+    """Ctrl+C leaves the terminal's settings, colours and title as they were."""
+
+    def shell(self, folder):
+        # dash, not bash: bash puts back the terminal settings of a job that a signal
+        # killed, which would hide a program that failed to.
+        sh = pexpect.spawn("/bin/dash", ["-i"], cwd=folder.path,
+                           env=env(TERM="xterm", PS1="READY> ", **UTF8), timeout=20)
+        sh.expect_exact(b"READY> ")
+        return sh
+
+    def interrupt_at(self, folder, reach):
+        sh = self.shell(folder)
+        sh.sendline(b"stty -g > before")
+        sh.expect_exact(b"READY> ")
+        sh.sendline(PROGRAM.encode())
+        reach(sh)
+        sh.sendintr()
+        sh.expect_exact(b"READY> ")
+        self.assertIn(RESTORE, sh.before)
+        sh.sendline(b"echo status=$?; stty -g > after; cmp -s before after && echo settings=same")
+        sh.expect(rb"status=(\d+)\r\n")
+        self.assertEqual(sh.match.group(1), b"130")
+        sh.expect_exact(b"settings=same\r\n")
+        sh.sendline(b"exit")
+        sh.expect(pexpect.EOF)
+
+    def test_ctrl_c_at_the_key_wait(self):
+        with Folder() as folder:
+            self.interrupt_at(folder, lambda sh: sh.expect_exact(KEY_PROMPT))
+
+    def test_ctrl_c_at_a_question(self):
+        with Folder(b"kot") as folder:
+            def reach(sh):
+                sh.expect_exact(b"?: ")
+                sh.sendline(b"2")
+                sh.expect_exact(b"kot: ")
+            self.interrupt_at(folder, reach)
+
+    def test_ctrl_c_during_the_pause_after_a_wrong_answer(self):
+        with Folder(b"kot") as folder:
+            def reach(sh):
+                sh.expect_exact(b"?: ")
+                sh.sendline(b"2")
+                sh.expect_exact(b"kot: ")
+                sh.sendline(b"x")
+                sh.expect_exact(b" - kot\r\n - kot\r\n")
+            self.interrupt_at(folder, reach)
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    EXAMPLE = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)

@@ -1,0 +1,159 @@
+#include "vocabulary/vocabulary.hpp"
+
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kestrino {
+namespace {
+
+using sides = std::vector<std::pair<std::string, std::string>>;
+
+sides entries(const vocabulary &v) {
+    sides out;
+    for (std::int32_t z = 0; z < v.numoflines; ++z)
+        out.emplace_back(half1(v, z), half2(v, z));
+    return out;
+}
+
+vocabulary parse(std::string bytes) {
+    vocabulary v;
+    EXPECT_EQ(parse_vocabulary(std::move(bytes), v), load_status::loaded);
+    return v;
+}
+
+TEST(VocabularyLines, FileContentToEntries) {
+    struct row {
+        const char *what;
+        std::string content;
+        sides expected;
+    };
+    const std::string big(100000, 'x');
+    const row rows[] = {
+        {"empty file", "", {{"", ""}}},
+        {"no final line break", "dom,house", {{"dom", "house"}}},
+        {"final CR LF adds an empty entry", "dom,house\r\n", {{"dom", "house"}, {"", ""}}},
+        {"two lines", "dom,house\r\nkot,cat", {{"dom", "house"}, {"kot", "cat"}}},
+        {"a single LF", "\n", {{"", ""}, {"", ""}}},
+        {"later commas belong to half2", "dom,house,home", {{"dom", "house,home"}}},
+        {"empty half1", ",x", {{"", "x"}}},
+        {"empty half2", "x,", {{"x", ""}}},
+        {"no comma: both sides", "kot", {{"kot", "kot"}}},
+        {"blanks kept", "dom , house", {{"dom ", " house"}}},
+        {"CR at the very end", "kot,cat\r", {{"kot", "cat\r"}}},
+        {"lone CRs are data", "kot,cat\rpies,dog\r", {{"kot", "cat\rpies,dog\r"}}},
+        {"CR CR LF", "kot,cat\r\r\n", {{"kot", "cat\r"}, {"", ""}}},
+        {"0x1A ends the content", "kot,cat\n\x1apies,dog\n", {{"kot", "cat"}, {"", ""}}},
+        {"0x1A first", "\x1akot,cat", {{"", ""}}},
+        {"byte-order mark kept",
+         "\xef\xbb\xbf"
+         "dom,house",
+         {{"\xef\xbb\xbf"
+           "dom",
+           "house"}}},
+        {"NUL is data", std::string("a\0,b", 4), {{std::string("a\0", 2), "b"}}},
+        {"LF LF in the middle", "a,b\n\nc,d", {{"a", "b"}, {"", ""}, {"c", "d"}}},
+    };
+    for (const row &r : rows)
+        EXPECT_EQ(entries(parse(r.content)), r.expected) << r.what;
+}
+
+TEST(VocabularyLines, Half2IsCutAt99999Bytes) {
+    vocabulary v = parse("," + std::string(100000, 'x'));
+    EXPECT_EQ(half1(v, 0), "");
+    EXPECT_EQ(half2(v, 0), std::string(99999, 'x'));
+    EXPECT_EQ(line(v, 0).size(), 100001u);
+
+    vocabulary no_comma = parse(std::string(100000, 'y') + "\nz");
+    EXPECT_EQ(half1(no_comma, 0).size(), 100000u);
+    EXPECT_EQ(half2(no_comma, 0), std::string(99999, 'y'));
+    EXPECT_EQ(half1(no_comma, 1), "z");
+}
+
+TEST(VocabularyLines, LineCountGuard) {
+    vocabulary v;
+    EXPECT_EQ(parse_vocabulary("a\nb\nc", v, 3), load_status::loaded);
+    EXPECT_EQ(parse_vocabulary("a\nb\nc\n", v, 3), load_status::too_large);
+}
+
+class VocabularyFile : public test::in_temp_dir {};
+
+TEST_F(VocabularyFile, ReadsDaneTxtFromTheWorkingDirectory) {
+    write_file("dane.txt", "kot,cat\r\npies,dog");
+    vocabulary v;
+    ASSERT_EQ(load_vocabulary(v), load_status::loaded);
+    EXPECT_EQ(entries(v), (sides{{"kot", "cat"}, {"pies", "dog"}}));
+}
+
+TEST_F(VocabularyFile, NeverChangesTheFile) {
+    const std::string content = "kot,cat\r\n\x1a tail";
+    write_file("dane.txt", content);
+    auto stamp = std::filesystem::last_write_time("dane.txt");
+    vocabulary v;
+    ASSERT_EQ(load_vocabulary(v), load_status::loaded);
+    EXPECT_EQ(read_file("dane.txt"), content);
+    EXPECT_EQ(std::filesystem::last_write_time("dane.txt"), stamp);
+}
+
+TEST_F(VocabularyFile, MissingFileCannotBeOpened) {
+    vocabulary v;
+    EXPECT_EQ(load_vocabulary(v), load_status::cannot_open);
+    EXPECT_FALSE(std::filesystem::exists("dane.txt")); // not created
+}
+
+TEST_F(VocabularyFile, DirectoryCannotBeOpened) {
+    std::filesystem::create_directory("dane.txt");
+    vocabulary v;
+    EXPECT_EQ(load_vocabulary(v), load_status::cannot_open);
+}
+
+TEST_F(VocabularyFile, OtherNamesAreNotLookedAt) {
+    write_file("DANE.TXT", "kot,cat");
+    std::filesystem::create_directory("sub");
+    write_file("sub/dane.txt", "kot,cat");
+    vocabulary v;
+    EXPECT_EQ(load_vocabulary(v), load_status::cannot_open);
+}
+
+TEST(VocabularyEncoding, Cp852FileIsConvertedSideBySide) {
+    // żółw,turtle / kot (no comma) / łódź,boat,łódka
+    vocabulary v = parse("\xbe\xa2\x88w,turtle\r\nkot\r\n\x88\xa2"
+                         "d\xab,boat,\x88\xa2"
+                         "dka");
+    ASSERT_EQ(use_encoding(v, text_encoding::utf8), load_status::loaded);
+    EXPECT_EQ(entries(v), (sides{{"żółw", "turtle"}, {"kot", "kot"}, {"łódź", "boat,łódka"}}));
+}
+
+TEST(VocabularyEncoding, Utf8FileAndCp852ConsoleKeepTheBytes) {
+    const std::string utf8 = "żółw,turtle";
+    vocabulary v = parse(utf8);
+    ASSERT_EQ(use_encoding(v, text_encoding::utf8), load_status::loaded);
+    EXPECT_EQ(v.content, utf8);
+
+    const std::string cp852 = "\xbe\xa2\x88w,turtle";
+    vocabulary w = parse(cp852);
+    ASSERT_EQ(use_encoding(w, text_encoding::cp852), load_status::loaded);
+    EXPECT_EQ(w.content, cp852);
+}
+
+TEST(VocabularyEncoding, Half2LimitCountsFileBytes) {
+    // 100000 bytes of 'ż' in code page 852 after a comma, and the same without a comma.
+    const std::string zs(100000, '\xbe');
+    vocabulary v = parse("a," + zs + "\n" + zs);
+    ASSERT_EQ(use_encoding(v, text_encoding::utf8), load_status::loaded);
+    std::string z99999;
+    for (int i = 0; i < 99999; ++i)
+        z99999 += "ż";
+    EXPECT_EQ(half1(v, 0), "a");
+    EXPECT_EQ(half2(v, 0), z99999);
+    EXPECT_EQ(half1(v, 1), z99999 + "ż");
+    EXPECT_EQ(half2(v, 1), z99999);
+}
+
+} // namespace
+} // namespace kestrino
