@@ -13,7 +13,7 @@ namespace {
 TEST(Cp852, EveryByteConvertsAsIconvDoes) {
     iconv_t cd = iconv_open("UTF-8", "CP852");
     ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    for (int b = 1; b < 256; ++b) {
+    for (int b = 0; b < 256; ++b) {
         char in[1] = {static_cast<char>(b)};
         char out[8];
         char *inp = in, *outp = out;

@@ -1,5 +1,7 @@
 #include "vocabulary/matching.hpp"
 
+#include "console/cp852.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,6 +77,39 @@ TEST(Matching, ListedWordsAreShownWithControlsVisible) {
     const vocabulary v = parse("kot,\x1b[2Jcat");
     EXPECT_EQ(listing(v, 0, 0), " - ^[[2Jcat\n");
     EXPECT_TRUE(is_accepted(v, 0, 0, "\x1b[2Jcat")); // matching uses the real bytes
+}
+
+// Converting a code page 852 file for a UTF-8 console changes nothing about which
+// answers count: every question accepts and lists the same words in both forms.
+TEST(Matching, Cp852FileAcceptsTheSameAnswersOnAUtf8Console) {
+    // żółw,turtle / łódź,boat / żółw,tortoise / boat,łódka / ŁÓDŹ,BOAT / kot
+    const std::string file = "\xbe\xa2\x88w,turtle\r\n\x88\xa2"
+                             "d\xab,boat\r\n\xbe\xa2\x88w,tortoise\r\n"
+                             "boat,\x88\xa2"
+                             "dka\r\n\x9d\xe0"
+                             "D\x8d,BOAT\r\nkot";
+    const vocabulary cp = parse(file);
+    vocabulary utf = parse(file);
+    ASSERT_EQ(use_encoding(utf, text_encoding::utf8), load_status::loaded);
+
+    std::vector<std::string> candidates = {"", "x",
+                                           "\x88\xa2"
+                                           "dz"};
+    for (std::int32_t z = 0; z < cp.numoflines; ++z) {
+        candidates.emplace_back(half1(cp, z));
+        candidates.emplace_back(half2(cp, z));
+    }
+    for (int which = 0; which < 2; ++which) {
+        for (std::int32_t ask = 0; ask < cp.numoflines; ++ask) {
+            for (const std::string &answer : candidates)
+                EXPECT_EQ(is_accepted(cp, which, ask, answer),
+                          is_accepted(utf, which, ask, cp852_to_utf8(answer)))
+                    << which << " " << ask << " " << answer;
+            console on_cp852 = make_recording_console("", text_encoding::cp852);
+            print_accepted(on_cp852, cp, which, ask);
+            EXPECT_EQ(cp852_to_utf8(on_cp852.record), listing(utf, which, ask));
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 Usage: run_e2e.py PROGRAM EXAMPLE_DANE_TXT
 """
+import io
 import os
 import shutil
 import subprocess
@@ -200,6 +201,82 @@ class Terminal(unittest.TestCase):
             self.assertNotIn(b"\x1b[0;9", child.before)
             child.send(b"k")
             child.expect(pexpect.EOF)
+
+
+POLISH = "żółw,źdźbło\nłódź,żółw\nźdźbło,łódź"
+
+
+class Encodings(unittest.TestCase):
+    """The typed answers and the vocabulary always meet in one encoding."""
+
+    def drill(self, file_bytes, locale, encoding):
+        vocabulary = POLISH.split("\n")
+        with Folder(file_bytes) as folder:
+            child = spawn(folder, LC_ALL=locale)
+            child.expect_exact(b"?: ")
+            child.sendline(b"3")
+            for _ in range(3):
+                child.expect(rb"\r\n([^\r\n]*): $")
+                word = child.match.group(1).split(b"\x1b[2J")[-1].decode(encoding)
+                self.assertIn(word, {"żółw", "źdźbło", "łódź"})
+                child.sendline(accepted(vocabulary, word)[0].encode(encoding))
+                child.expect_exact(b"Dobrze!")
+            child.expect_exact(KEY_PROMPT.decode().encode(encoding))
+            child.send(b"k")
+            child.expect(pexpect.EOF)
+            child.close()
+            self.assertEqual(child.exitstatus, 0)
+
+    def test_code_page_852_file_on_utf8_terminal(self):
+        self.drill(POLISH.encode("cp852"), "C.UTF-8", "utf-8")
+
+    def test_utf8_file_on_utf8_terminal(self):
+        self.drill(POLISH.encode("utf-8"), "C.UTF-8", "utf-8")
+
+    def test_code_page_852_file_on_code_page_852_terminal(self):
+        self.drill(POLISH.encode("cp852"), "C", "cp852")
+
+    def test_locale_names_decide_when_the_locale_is_not_installed(self):
+        utf8_text = "BŁĄD".encode()
+        cases = [
+            ({"LC_ALL": "pl_PL.UTF-8"}, True),
+            ({"LC_ALL": "pl_PL.utf8@euro"}, True),
+            ({"LANG": "pl_PL.UTF-8"}, True),
+            ({"LC_CTYPE": "pl_PL.ISO-8859-2", "LANG": "pl_PL.UTF-8"}, False),
+            ({"LANG": "pl_PL"}, False),
+            ({}, False),
+        ]
+        for variables, utf8 in cases:
+            with Folder() as folder:
+                _, out, _ = run_piped(folder, b"", variables)
+            self.assertEqual(utf8_text in out, utf8, variables)
+            self.assertEqual(b"B\x9d\xa4D" in out, not utf8, variables)
+
+    def test_hostile_file_sends_no_escape_sequence(self):
+        payloads = [b"\x1b[5m", b"\x1b]52;c;aGk=\x07", b"\x1b]0;pwned\x07", b"\xc2\x9b2J"]
+        line = payloads[0] + payloads[1] + b"," + payloads[2] + payloads[3]
+        with Folder(line) as folder:
+            status, out, _ = run_piped(folder, b"1\nx\nx\n", UTF8)
+            self.assertEqual(status, 2)
+            for payload in payloads:
+                self.assertNotIn(payload, out)
+            self.assertIn(b"^[[5m^[]52;c;aGk=^G", out)
+            child = spawn(folder, **UTF8)
+            child.logfile_read = io.BytesIO()
+            child.expect_exact(b"?: ")
+            child.sendline(b"1")
+            child.expect_exact(b": ")
+            child.sendline(b"x")
+            child.expect_exact(b"Prawid")
+            child.sendeof()
+            child.expect(pexpect.EOF)
+            child.close()
+            seen = child.logfile_read.getvalue()
+        # Both sides were shown, one as the question and one in the listing.
+        self.assertIn(b"^[]0;pwned^G\\x9b2J", seen)
+        self.assertIn(b"^[[5m^[]52;c;aGk=^G", seen)
+        for payload in payloads:
+            self.assertNotIn(payload, seen)
 
 
 class Restore(unittest.TestCase):
