@@ -1,7 +1,8 @@
 # Front door: the real work is in CMakePresets.json.
-TEST_PACKAGES := cmake ninja-build g++ clang libgtest-dev python3-pexpect
+TEST_PACKAGES := cmake ninja-build g++ clang libgtest-dev python3-pexpect dpkg-dev \
+                 g++-mingw-w64-x86-64-posix wine wine64
 
-.PHONY: all run test deps clean
+.PHONY: all run test deps windows clean
 
 all:
 	@cmake --preset release >/dev/null
@@ -13,10 +14,15 @@ run: all
 deps:
 	@tools/install-deps $(TEST_PACKAGES)
 
+windows:
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows --target kestrino
+
 test: deps
 	cmake --workflow --preset release
 	cmake --workflow --preset dev
 	cmake --workflow --preset clang
+	cmake --workflow --preset windows
 
 clean:
 	rm -rf build

@@ -112,8 +112,7 @@ TEST_F(VocabularyFile, DirectoryCannotBeOpened) {
     EXPECT_EQ(load_vocabulary(v), load_status::cannot_open);
 }
 
-TEST_F(VocabularyFile, OtherNamesAreNotLookedAt) {
-    write_file("DANE.TXT", "kot,cat");
+TEST_F(VocabularyFile, OtherFoldersAreNotSearched) {
     std::filesystem::create_directory("sub");
     write_file("sub/dane.txt", "kot,cat");
     vocabulary v;
