@@ -2,7 +2,7 @@
 TEST_PACKAGES := cmake ninja-build g++ clang libgtest-dev python3-pexpect dpkg-dev \
                  g++-mingw-w64-x86-64-posix wine wine64
 
-.PHONY: all run test deps windows clean
+.PHONY: all run test deps windows package clean
 
 all:
 	@cmake --preset release >/dev/null
@@ -18,11 +18,17 @@ windows:
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows --target kestrino
 
+package: all windows
+	cd build/linux && cpack
+	cd build/windows && cpack
+
 test: deps
 	cmake --workflow --preset release
 	cmake --workflow --preset dev
 	cmake --workflow --preset clang
 	cmake --workflow --preset windows
+	$(MAKE) --no-print-directory package
+	/usr/bin/python3 tests/packages/check_packages.py build
 
 clean:
 	rm -rf build
