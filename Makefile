@@ -2,7 +2,7 @@
 TEST_PACKAGES := cmake ninja-build g++ clang libgtest-dev python3-pexpect dpkg-dev \
                  g++-mingw-w64-x86-64-posix wine wine64
 
-.PHONY: all run test deps windows package clean
+.PHONY: all run test deps windows package bench clean
 
 all:
 	@cmake --preset release >/dev/null
@@ -29,6 +29,13 @@ test: deps
 	cmake --workflow --preset windows
 	$(MAKE) --no-print-directory package
 	/usr/bin/python3 tests/packages/check_packages.py build
+
+bench:
+	@tools/install-deps cmake ninja-build g++ libbenchmark-dev
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench
+	build/bench/bench/kestrino_bench build/bench/kestrino build/bench/bench/reference_loader \
+	    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 clean:
 	rm -rf build
