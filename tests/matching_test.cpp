@@ -10,9 +10,9 @@
 namespace kestrino {
 namespace {
 
-vocabulary parse(std::string bytes) {
+vocabulary parse(const std::string &bytes) {
     vocabulary v;
-    EXPECT_EQ(parse_vocabulary(std::move(bytes), v), load_status::loaded);
+    EXPECT_EQ(parse_vocabulary(bytes, v), load_status::loaded);
     return v;
 }
 

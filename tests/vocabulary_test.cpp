@@ -1,5 +1,7 @@
 #include "vocabulary/vocabulary.hpp"
 
+#include "vocabulary/matching.hpp"
+
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -21,9 +23,9 @@ sides entries(const vocabulary &v) {
     return out;
 }
 
-vocabulary parse(std::string bytes) {
+vocabulary parse(const std::string &bytes) {
     vocabulary v;
-    EXPECT_EQ(parse_vocabulary(std::move(bytes), v), load_status::loaded);
+    EXPECT_EQ(parse_vocabulary(bytes, v), load_status::loaded);
     return v;
 }
 
@@ -73,6 +75,35 @@ TEST(VocabularyLines, Half2IsCutAt99999Bytes) {
     EXPECT_EQ(half1(no_comma, 0).size(), 100000u);
     EXPECT_EQ(half2(no_comma, 0), std::string(99999, 'y'));
     EXPECT_EQ(half1(no_comma, 1), "z");
+}
+
+TEST(VocabularyLines, LinesLeaveOutTheirLineEnds) {
+    vocabulary v = parse("a,b\r\nc\r\r\n\r\n\rd\nlast\r");
+    std::vector<std::string> lines;
+    for (std::int32_t z = 0; z < v.numoflines; ++z)
+        lines.emplace_back(line(v, z));
+    EXPECT_EQ(lines, (std::vector<std::string>{"a,b", "c\r", "", "\rd", "last\r"}));
+}
+
+// Side lengths are packed into 16-bit fields, with the longest values kept apart:
+// sizes around those limits must still read back and match exactly.
+TEST(VocabularyLines, SidesAroundThePackedLimits) {
+    for (std::size_t size : {32766u, 32767u, 32768u, 65534u, 65535u, 65536u, 99999u, 100000u}) {
+        const std::string left(size, 'l'), right(size, 'r');
+        vocabulary v = parse("x,y\n" + left + "," + right + "\n" + left + "\n" + left + "x,y");
+        const std::string cut = right.substr(0, half2_limit);
+        EXPECT_EQ(half1(v, 1), left) << size;
+        EXPECT_EQ(half2(v, 1), cut) << size;
+        EXPECT_EQ(half1(v, 2), left) << size;
+        EXPECT_EQ(half2(v, 2), left.substr(0, half2_limit)) << size;
+        EXPECT_EQ(half1(v, 3), left + "x") << size;
+        EXPECT_EQ(half2(v, 0), "y") << size;
+        EXPECT_EQ(half2(v, 3), "y") << size;
+        EXPECT_TRUE(is_accepted(v, 0, 1, cut)) << size;
+        EXPECT_TRUE(is_accepted(v, 1, 1, left)) << size;
+        EXPECT_FALSE(is_accepted(v, 0, 1, cut + "r")) << size;
+        EXPECT_FALSE(is_accepted(v, 0, 1, "q" + cut.substr(1))) << size; // same length
+    }
 }
 
 TEST(VocabularyLines, LineCountGuard) {
@@ -132,12 +163,12 @@ TEST(VocabularyEncoding, Utf8FileAndCp852ConsoleKeepTheBytes) {
     const std::string utf8 = "żółw,turtle";
     vocabulary v = parse(utf8);
     ASSERT_EQ(use_encoding(v, text_encoding::utf8), load_status::loaded);
-    EXPECT_EQ(v.content, utf8);
+    EXPECT_EQ(std::string_view(v.text.get(), v.text_size), utf8);
 
     const std::string cp852 = "\xbe\xa2\x88w,turtle";
     vocabulary w = parse(cp852);
     ASSERT_EQ(use_encoding(w, text_encoding::cp852), load_status::loaded);
-    EXPECT_EQ(w.content, cp852);
+    EXPECT_EQ(std::string_view(w.text.get(), w.text_size), cp852);
 }
 
 TEST(VocabularyEncoding, Half2LimitCountsFileBytes) {

@@ -3,79 +3,139 @@
 #include "console/cp852.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 
 namespace kestrino {
 
 namespace {
 
-// Folds every CR LF into LF, in place.
-void fold_crlf(std::string &s) {
-    char *data = s.data();
-    std::size_t size = s.size();
-    char *cr = static_cast<char *>(std::memchr(data, '\r', size));
-    if (!cr)
-        return;
-    char *write = cr;
-    const char *read = cr;
-    const char *end = data + size;
-    while (read < end) {
-        const char *next = static_cast<const char *>(std::memchr(read + 1, '\r', end - read - 1));
-        if (!next)
-            next = end;
-        // `read` is at a CR; drop it when a LF follows.
-        if (read + 1 < end && read[1] == '\n')
-            ++read;
-        std::size_t run = static_cast<std::size_t>(next - read);
-        std::memmove(write, read, run);
-        write += run;
-        read = next;
+constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+// Eight bytes as one word, the first byte in the lowest bits.
+std::uint64_t load_word(const char *p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t r = 0;
+        for (int i = 0; i < 8; ++i, x >>= 8)
+            r = (r << 8) | (x & 0xFF);
+        x = r;
     }
-    s.resize(static_cast<std::size_t>(write - data));
+    return x;
 }
 
-// Fills `starts` and `lengths` for content whose lines are already cut by LF.
-void index_lines(vocabulary &v, std::size_t lines) {
-    v.starts.resize(lines + 1);
-    v.lengths.resize(lines);
-    const char *data = v.content.data();
-    const char *end = data + v.content.size();
-    const char *at = data;
-    for (std::size_t z = 0; z < lines; ++z) {
-        const char *lf = static_cast<const char *>(std::memchr(at, '\n', end - at));
-        if (!lf)
-            lf = end;
-        auto length = static_cast<std::size_t>(lf - at);
-        const char *comma = static_cast<const char *>(std::memchr(at, ',', length));
-        std::size_t h1 = comma ? static_cast<std::size_t>(comma - at) : length;
-        std::size_t h2 = comma ? length - h1 - 1 : length;
-        v.starts[z] = static_cast<std::uint32_t>(at - data);
-        v.lengths[z] = {static_cast<std::uint32_t>(h1),
-                        static_cast<std::uint32_t>(std::min(h2, half2_limit))};
-        at = lf + 1;
+// The high bit of each byte of `x` that equals `b`, and no other bit.
+std::uint64_t bytes_equal(std::uint64_t x, unsigned char b) {
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7F;
+    std::uint64_t y = x ^ (0x0101010101010101 * b);
+    return ~(((y & low7) + low7) | y | low7);
+}
+
+std::size_t count_lf(const char *p, std::size_t n) {
+    std::size_t count = 0, i = 0;
+    // Each matching byte gives a 1 in its own byte; the multiply adds the eight bytes
+    // into the top one (no popcount instruction is needed).
+    for (; i + 8 <= n; i += 8)
+        count += static_cast<std::size_t>(
+            ((bytes_equal(load_word(p + i), '\n') >> 7) * 0x0101010101010101) >> 56);
+    for (; i < n; ++i)
+        count += p[i] == '\n';
+    return count;
+}
+
+// Sizes the tables for `lines` entries (none of them filled yet).
+void allocate(vocabulary &v, std::size_t lines) {
+    v.numoflines = static_cast<std::int32_t>(lines);
+    v.starts = std::make_unique_for_overwrite<std::uint32_t[]>(lines + 1);
+    v.codes = std::make_unique_for_overwrite<side_codes[]>(lines);
+    v.long_entries.clear();
+    v.starts[lines] = static_cast<std::uint32_t>(v.text_size + 1);
+}
+
+inline void set_entry(vocabulary &v, std::size_t z, std::size_t begin, std::size_t h1,
+                      std::size_t h2, bool has_comma) {
+    v.starts[z] = static_cast<std::uint32_t>(begin);
+    std::uint16_t c1 = half1_code(h1), c2 = half2_code(h2);
+    if (c1 == half1_escape || c2 == half2_escape) [[unlikely]]
+        v.long_entries.push_back({static_cast<std::int32_t>(z), static_cast<std::uint32_t>(h1),
+                                  static_cast<std::uint32_t>(h2)});
+    v.codes[z] = {c1, static_cast<std::uint16_t>(c2 | (has_comma ? 0 : no_comma))};
+}
+
+// The entry for the line from `begin` to `end` (its line end left out), whose first
+// comma is at `comma` or which has none.
+void add_line(vocabulary &v, std::size_t z, std::size_t begin, std::size_t end, std::size_t comma) {
+    if (comma == none)
+        set_entry(v, z, begin, end - begin, std::min(end - begin, half2_limit), false);
+    else
+        set_entry(v, z, begin, comma - begin, std::min(end - comma - 1, half2_limit), true);
+}
+
+// Cuts v.text into lines and sides. One pass, eight bytes at a time: most words hold
+// neither a LF nor a comma and are skipped whole.
+void index_lines(vocabulary &v) {
+    const char *p = v.text.get();
+    const std::size_t n = v.text_size;
+    std::size_t z = 0, begin = 0, comma = none;
+    auto line_end = [&](std::size_t lf) {
+        std::size_t end = lf > begin && p[lf - 1] == '\r' ? lf - 1 : lf;
+        add_line(v, z++, begin, end, comma);
+        begin = lf + 1;
+        comma = none;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word = load_word(p + i);
+        std::uint64_t lf = bytes_equal(word, '\n');
+        std::uint64_t marks = lf | bytes_equal(word, ',');
+        while (marks) {
+            int bit = std::countr_zero(marks);
+            std::size_t at = i + static_cast<std::size_t>(bit / 8);
+            if (lf & (std::uint64_t{1} << bit))
+                line_end(at);
+            else if (comma == none)
+                comma = at;
+            marks &= marks - 1;
+        }
     }
-    v.starts[lines] = static_cast<std::uint32_t>(v.content.size() + 1);
+    for (; i < n; ++i) {
+        if (p[i] == '\n')
+            line_end(i);
+        else if (p[i] == ',' && comma == none)
+            comma = i;
+    }
+    add_line(v, z, begin, n, comma); // the last line: no line end, a final CR stays
+}
+
+// Takes v.text (text_size bytes) as file content and builds the tables.
+load_status index_text(vocabulary &v, std::uint64_t max_lines) {
+    if (const void *eof = std::memchr(v.text.get(), '\x1a', v.text_size))
+        v.text_size = static_cast<std::size_t>(static_cast<const char *>(eof) - v.text.get());
+    std::uint64_t lines = std::uint64_t{count_lf(v.text.get(), v.text_size)} + 1;
+    // Offsets are 32-bit: the text and the end mark after it must fit below 2^32.
+    if (lines > max_lines || lines > INT32_MAX || v.text_size >= UINT32_MAX)
+        return load_status::too_large;
+    allocate(v, static_cast<std::size_t>(lines));
+    index_lines(v);
+    return load_status::loaded;
 }
 
 } // namespace
 
-load_status parse_vocabulary(std::string bytes, vocabulary &out, std::uint64_t max_lines) {
-    if (auto eof = bytes.find('\x1a'); eof != std::string::npos)
-        bytes.resize(eof);
-    fold_crlf(bytes);
-    std::uint64_t lines =
-        static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
-    // Offsets are 32-bit: the content and its sentinel must fit below 2^32.
-    if (lines > max_lines || bytes.size() >= UINT32_MAX)
-        return load_status::too_large;
+const long_sides &long_entry(const vocabulary &v, std::int32_t z) {
+    return *std::lower_bound(v.long_entries.begin(), v.long_entries.end(), z,
+                             [](const long_sides &e, std::int32_t key) { return e.z < key; });
+}
+
+load_status parse_vocabulary(std::string_view bytes, vocabulary &out, std::uint64_t max_lines) {
     out = vocabulary{};
-    out.content = std::move(bytes);
-    out.numoflines = static_cast<std::int32_t>(lines);
-    index_lines(out, static_cast<std::size_t>(lines));
-    return load_status::loaded;
+    out.text = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
+    std::memcpy(out.text.get(), bytes.data(), bytes.size());
+    out.text_size = bytes.size();
+    return index_text(out, max_lines);
 }
 
 load_status load_vocabulary(vocabulary &out) {
@@ -86,61 +146,73 @@ load_status load_vocabulary(vocabulary &out) {
     if (!file)
         return load_status::cannot_open;
 
-    std::string bytes;
+    // Read into a buffer of the file's size, grown only if the file is longer than
+    // it said (or its size is unknown); the bytes are not zeroed first.
     std::error_code ec;
-    auto expected = std::filesystem::file_size(name, ec);
-    std::size_t chunk =
-        ec || expected == 0 ? std::size_t{1} << 16 : static_cast<std::size_t>(expected);
+    std::uintmax_t expected = std::filesystem::file_size(name, ec);
+    std::size_t capacity = ec ? std::size_t{1} << 16 : static_cast<std::size_t>(expected) + 1;
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    std::size_t size = 0;
     for (;;) {
-        std::size_t have = bytes.size();
-        bytes.resize(have + chunk);
-        std::size_t got = std::fread(bytes.data() + have, 1, chunk, file.get());
-        bytes.resize(have + got);
-        if (got < chunk)
+        size += std::fread(buffer.get() + size, 1, capacity - size, file.get());
+        if (size < capacity)
             break;
-        chunk = std::size_t{1} << 16; // the file grew, or its size was unknown
+        auto bigger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+        std::memcpy(bigger.get(), buffer.get(), size);
+        buffer = std::move(bigger);
+        capacity *= 2;
     }
     if (std::ferror(file.get()))
         return load_status::cannot_open;
-    return parse_vocabulary(std::move(bytes), out);
+    out = vocabulary{};
+    out.text = std::move(buffer);
+    out.text_size = size;
+    return index_text(out, INT32_MAX);
 }
 
 load_status use_encoding(vocabulary &v, text_encoding encoding) {
-    if (encoding != text_encoding::utf8 || is_valid_utf8(v.content))
+    if (encoding != text_encoding::utf8 || is_valid_utf8({v.text.get(), v.text_size}))
         return load_status::loaded;
-    // Rebuild each line from its converted sides; the sides were cut on the file's own
-    // bytes, so the 99999-byte limit keeps counting file bytes.
-    vocabulary u;
-    u.numoflines = v.numoflines;
-    u.content.reserve(v.content.size() + v.content.size() / 4);
-    std::vector<std::uint32_t> half2_lengths(static_cast<std::size_t>(v.numoflines));
+    // Convert each side; the sides were cut on the file's own bytes, so the 99999-byte
+    // limit keeps counting file bytes. Each line is written anew as its converted
+    // half1, a comma and its converted half2 (or, without a comma, the converted line).
+    std::string text;
+    text.reserve(v.text_size + v.text_size / 4);
+    struct sizes {
+        std::size_t begin, h1, h2;
+    };
+    std::vector<sizes> entries(static_cast<std::size_t>(v.numoflines));
     for (std::int32_t z = 0; z < v.numoflines; ++z) {
         std::string_view l = line(v, z), h1 = half1(v, z), h2 = half2(v, z);
-        std::size_t before = u.content.size();
-        if (h1.size() < l.size()) {
-            append_cp852_as_utf8(u.content, h1);
-            u.content += ',';
-            std::size_t at = u.content.size();
-            append_cp852_as_utf8(u.content, h2);
-            half2_lengths[static_cast<std::size_t>(z)] =
-                static_cast<std::uint32_t>(u.content.size() - at);
+        sizes &e = entries[static_cast<std::size_t>(z)];
+        e.begin = text.size();
+        bool has_comma = !(v.codes[static_cast<std::size_t>(z)].half2 & no_comma);
+        if (has_comma) {
+            append_cp852_as_utf8(text, h1);
+            e.h1 = text.size() - e.begin;
+            text += ',';
+            append_cp852_as_utf8(text, h2);
+            e.h2 = text.size() - e.begin - e.h1 - 1;
         } else {
-            // No comma: half2 is the first bytes of the line.
-            append_cp852_as_utf8(u.content, h2);
-            half2_lengths[static_cast<std::size_t>(z)] =
-                static_cast<std::uint32_t>(u.content.size() - before);
-            append_cp852_as_utf8(u.content, l.substr(h2.size()));
+            append_cp852_as_utf8(text, h2); // half2 is the start of the line
+            e.h2 = text.size() - e.begin;
+            append_cp852_as_utf8(text, l.substr(h2.size()));
+            e.h1 = text.size() - e.begin;
         }
-        u.content += '\n';
+        text += '\n';
     }
-    u.content.pop_back();
-    if (u.content.size() >= UINT32_MAX)
+    text.pop_back();
+    if (text.size() >= UINT32_MAX)
         return load_status::too_large;
-    // The converted lines hold no comma in half1 and no LF, so indexing them again gives
-    // the same split; only half2 of long lines needs its converted length put back.
-    index_lines(u, static_cast<std::size_t>(u.numoflines));
-    for (std::size_t z = 0; z < half2_lengths.size(); ++z)
-        u.lengths[z].half2 = half2_lengths[z];
+
+    vocabulary u;
+    u.text = std::make_unique_for_overwrite<char[]>(text.size() + 1);
+    std::memcpy(u.text.get(), text.data(), text.size());
+    u.text_size = text.size();
+    allocate(u, entries.size());
+    for (std::size_t z = 0; z < entries.size(); ++z)
+        set_entry(u, z, entries[z].begin, entries[z].h1, entries[z].h2,
+                  !(v.codes[z].half2 & no_comma));
     v = std::move(u);
     return load_status::loaded;
 }
