@@ -35,6 +35,7 @@ bench:
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench
 	build/bench/bench/kestrino_bench build/bench/kestrino build/bench/bench/reference_loader \
+	    build/bench/bench/read_floor \
 	    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 clean:

@@ -178,13 +178,15 @@ bool goal(const char *what, bool holds) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s KESTRINO REFERENCE_LOADER [benchmark options]\n", argv[0]);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s KESTRINO REFERENCE_LOADER READ_FLOOR [benchmark options]\n",
+                     argv[0]);
         return 2;
     }
-    const std::string program = fs::absolute(argv[1]), reference = fs::absolute(argv[2]);
-    argc -= 2;
-    argv += 2;
+    const std::string program = fs::absolute(argv[1]), reference = fs::absolute(argv[2]),
+                      floor = fs::absolute(argv[3]);
+    argc -= 3;
+    argv += 3;
     // The processes run first, while this process is still small: a forked child
     // counts the parent's resident memory towards its own peak until it execs.
     const std::int64_t lines = 1000000;
@@ -194,6 +196,7 @@ int main(int argc, char **argv) {
     process_cost wc = median_cost({"/usr/bin/wc", "-l", "dane.txt"}, folder, env);
     process_cost kestrino = median_cost({program}, folder, env);
     process_cost ref = median_cost({reference}, folder, env);
+    process_cost copy = median_cost({floor}, folder, env);
 
     benchmark::Initialize(&argc, argv);
     keep_times reporter;
@@ -203,8 +206,10 @@ int main(int argc, char **argv) {
     std::printf("\nWhole process on %lld lines (%.1f MB), median of 9 runs:\n",
                 static_cast<long long>(lines), file_bytes / 1e6);
     std::printf("  %-18s %10s %14s\n", "", "CPU ms", "peak RSS MiB");
-    for (auto [name, cost] :
-         {std::pair{"kestrino", kestrino}, {"wc -l", wc}, {"reference loader", ref}})
+    for (auto [name, cost] : {std::pair{"kestrino", kestrino},
+                              {"wc -l", wc},
+                              {"reference loader", ref},
+                              {"read + count only", copy}})
         std::printf("  %-18s %10.2f %14.1f\n", name, cost.cpu_ms, cost.peak_kib / 1024.0);
 
     const double budget_mib = (file_bytes + 16.0 * lines) / (1024.0 * 1024.0) + 8.0;
@@ -218,6 +223,8 @@ int main(int argc, char **argv) {
 
     std::printf("\nRatios:\n");
     std::printf("  kestrino CPU / wc -l CPU             %6.2f  (goal: at most 4)\n", cpu_vs_wc);
+    std::printf("  read + count only CPU / wc -l CPU    %6.2f  (the floor of copying the file)\n",
+                copy.cpu_ms / wc.cpu_ms);
     std::printf("  reference loader CPU / kestrino CPU  %6.2f  (goal: at least 6)\n", ref_vs_cpu);
     std::printf("  peak RSS / budget                    %6.2f  (budget %.1f MiB: file + 16 B a "
                 "line + 8 MiB)\n",

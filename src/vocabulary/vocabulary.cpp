@@ -46,6 +46,9 @@ std::size_t count_lf(const char *p, std::size_t n) {
     return count;
 }
 
+// Room after the text, so that eight bytes may be loaded at any text position.
+constexpr std::size_t slack = 8;
+
 // Sizes the tables for `lines` entries (none of them filled yet).
 void allocate(vocabulary &v, std::size_t lines) {
     v.numoflines = static_cast<std::int32_t>(lines);
@@ -65,49 +68,57 @@ inline void set_entry(vocabulary &v, std::size_t z, std::size_t begin, std::size
     v.codes[z] = {c1, static_cast<std::uint16_t>(c2 | (has_comma ? 0 : no_comma))};
 }
 
-// The entry for the line from `begin` to `end` (its line end left out), whose first
-// comma is at `comma` or which has none.
-void add_line(vocabulary &v, std::size_t z, std::size_t begin, std::size_t end, std::size_t comma) {
-    if (comma == none)
-        set_entry(v, z, begin, end - begin, std::min(end - begin, half2_limit), false);
-    else
-        set_entry(v, z, begin, comma - begin, std::min(end - comma - 1, half2_limit), true);
-}
-
-// Cuts v.text into lines and sides. One pass, eight bytes at a time: most words hold
-// neither a LF nor a comma and are skipped whole.
-void index_lines(vocabulary &v) {
+// Where each line begins: after every LF. A word seldom holds more than one LF, so the
+// first is stored without a branch (a word without one writes a spare that the next
+// line overwrites).
+void find_line_starts(vocabulary &v) {
     const char *p = v.text.get();
     const std::size_t n = v.text_size;
-    std::size_t z = 0, begin = 0, comma = none;
-    auto line_end = [&](std::size_t lf) {
-        std::size_t end = lf > begin && p[lf - 1] == '\r' ? lf - 1 : lf;
-        add_line(v, z++, begin, end, comma);
-        begin = lf + 1;
-        comma = none;
-    };
-    std::size_t i = 0;
+    std::uint32_t *starts = v.starts.get();
+    std::size_t z = 1, i = 0;
+    starts[0] = 0;
     for (; i + 8 <= n; i += 8) {
-        std::uint64_t word = load_word(p + i);
-        std::uint64_t lf = bytes_equal(word, '\n');
-        std::uint64_t marks = lf | bytes_equal(word, ',');
-        while (marks) {
-            int bit = std::countr_zero(marks);
-            std::size_t at = i + static_cast<std::size_t>(bit / 8);
-            if (lf & (std::uint64_t{1} << bit))
-                line_end(at);
-            else if (comma == none)
-                comma = at;
-            marks &= marks - 1;
+        std::uint64_t lf = bytes_equal(load_word(p + i), '\n');
+        starts[z] =
+            static_cast<std::uint32_t>(i + static_cast<std::size_t>(std::countr_zero(lf) / 8) + 1);
+        z += lf != 0;
+        for (lf &= lf - 1; lf; lf &= lf - 1)
+            starts[z++] = static_cast<std::uint32_t>(
+                i + static_cast<std::size_t>(std::countr_zero(lf) / 8) + 1);
+    }
+    for (; i < n; ++i)
+        if (p[i] == '\n')
+            starts[z++] = static_cast<std::uint32_t>(i + 1);
+}
+
+// The position of the first comma in [begin, end), or `none`. Reads whole words, which
+// may run past `end` into the slack.
+std::size_t first_comma(const char *p, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; i += 8) {
+        if (std::uint64_t comma = bytes_equal(load_word(p + i), ',')) {
+            std::size_t at = i + static_cast<std::size_t>(std::countr_zero(comma) / 8);
+            return at < end ? at : none;
         }
     }
-    for (; i < n; ++i) {
-        if (p[i] == '\n')
-            line_end(i);
-        else if (p[i] == ',' && comma == none)
-            comma = i;
+    return none;
+}
+
+// Cuts v.text into lines and sides: the line starts first, then each line's first comma.
+void index_lines(vocabulary &v) {
+    find_line_starts(v);
+    v.starts[static_cast<std::size_t>(v.numoflines)] = static_cast<std::uint32_t>(v.text_size + 1);
+    const char *p = v.text.get();
+    const std::size_t lines = static_cast<std::size_t>(v.numoflines);
+    for (std::size_t z = 0; z < lines; ++z) {
+        std::size_t begin = v.starts[z], end = v.starts[z + 1] - 1;
+        if (z + 1 < lines && end > begin && p[end - 1] == '\r')
+            --end; // CR LF: the CR belongs to the line end (a final CR stays)
+        std::size_t comma = first_comma(p, begin, end);
+        if (comma == none)
+            set_entry(v, z, begin, end - begin, std::min(end - begin, half2_limit), false);
+        else
+            set_entry(v, z, begin, comma - begin, std::min(end - comma - 1, half2_limit), true);
     }
-    add_line(v, z, begin, n, comma); // the last line: no line end, a final CR stays
 }
 
 // Takes v.text (text_size bytes) as file content and builds the tables.
@@ -132,8 +143,9 @@ const long_sides &long_entry(const vocabulary &v, std::int32_t z) {
 
 load_status parse_vocabulary(std::string_view bytes, vocabulary &out, std::uint64_t max_lines) {
     out = vocabulary{};
-    out.text = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
+    out.text = std::make_unique_for_overwrite<char[]>(bytes.size() + slack);
     std::memcpy(out.text.get(), bytes.data(), bytes.size());
+    std::memset(out.text.get() + bytes.size(), 0, slack);
     out.text_size = bytes.size();
     return index_text(out, max_lines);
 }
@@ -151,19 +163,21 @@ load_status load_vocabulary(vocabulary &out) {
     std::error_code ec;
     std::uintmax_t expected = std::filesystem::file_size(name, ec);
     std::size_t capacity = ec ? std::size_t{1} << 16 : static_cast<std::size_t>(expected) + 1;
-    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    // `slack` zeroed bytes follow the text, for loads that run past its end.
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity + slack);
     std::size_t size = 0;
     for (;;) {
         size += std::fread(buffer.get() + size, 1, capacity - size, file.get());
         if (size < capacity)
             break;
-        auto bigger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+        auto bigger = std::make_unique_for_overwrite<char[]>(capacity * 2 + slack);
         std::memcpy(bigger.get(), buffer.get(), size);
         buffer = std::move(bigger);
         capacity *= 2;
     }
     if (std::ferror(file.get()))
         return load_status::cannot_open;
+    std::memset(buffer.get() + size, 0, slack);
     out = vocabulary{};
     out.text = std::move(buffer);
     out.text_size = size;
@@ -206,8 +220,9 @@ load_status use_encoding(vocabulary &v, text_encoding encoding) {
         return load_status::too_large;
 
     vocabulary u;
-    u.text = std::make_unique_for_overwrite<char[]>(text.size() + 1);
+    u.text = std::make_unique_for_overwrite<char[]>(text.size() + slack);
     std::memcpy(u.text.get(), text.data(), text.size());
+    std::memset(u.text.get() + text.size(), 0, slack);
     u.text_size = text.size();
     allocate(u, entries.size());
     for (std::size_t z = 0; z < entries.size(); ++z)
