@@ -5,6 +5,7 @@
 #include "drill/random.hpp"
 
 #include <chrono>
+#include <new>
 #include <random>
 
 int main() {
@@ -16,7 +17,14 @@ int main() {
     std::seed_seq seed{device(), device(), device(), device(), now};
     kestrino::drill_random rng(seed);
 
-    int status = kestrino::run_drill(console, rng);
+    int status;
+    try {
+        status = kestrino::run_drill(console, rng);
+    } catch (const std::bad_alloc &) {
+        // Memory ran out during the drill (loading reports it itself): end cleanly
+        // rather than abort.
+        status = kestrino::exit_no_memory;
+    }
     kestrino::close_console(console);
     return status;
 }

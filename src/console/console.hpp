@@ -23,6 +23,11 @@
 namespace kestrino {
 
 enum class colour_scheme { normal, alert, result };
+
+// The exit status when standard output can no longer be written (a closed descriptor,
+// a device error): no message can reach the user, so the program ends at once.
+// A broken pipe ends it by SIGPIPE instead, as other command-line tools end.
+inline constexpr int exit_output_lost = 4;
 enum class text_encoding { cp852, utf8 };
 enum class console_form { recording, plain, terminal, windows };
 

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
@@ -31,17 +32,19 @@ volatile std::sig_atomic_t restore_title = 0;
 volatile std::sig_atomic_t restore_termios = 0; // the key wait has changed the input mode
 termios saved_termios;
 
-void write_all(int fd, const char *data, std::size_t size) {
+// Writes all bytes; false when the descriptor refuses them.
+bool write_all(int fd, const char *data, std::size_t size) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return;
+            return false;
         }
         data += n;
         size -= static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 // Async-signal-safe: only write() and tcsetattr().
@@ -102,9 +105,22 @@ text_encoding detect_encoding() {
     return text_encoding::cp852;
 }
 
+// A standard descriptor that is closed would be handed to the next file opened, and the
+// dialogue would then read or write that file. Standard output closed: nobody can see
+// the dialogue, so end at once. Standard input or error closed: /dev/null stands in.
+void check_standard_descriptors() {
+    auto is_open = [](int fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; };
+    if (!is_open(STDOUT_FILENO))
+        std::_Exit(exit_output_lost);
+    for (int fd : {STDIN_FILENO, STDERR_FILENO})
+        if (!is_open(fd) && ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd)
+            std::_Exit(exit_output_lost);
+}
+
 } // namespace
 
 console open_console() {
+    check_standard_descriptors();
     console c;
     c.captured = false;
     c.encoding = detect_encoding();

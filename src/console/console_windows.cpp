@@ -37,8 +37,9 @@ void close_console(console &c) {
 namespace platform {
 
 void write_out(std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    std::fflush(stdout);
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+    if (std::fflush(stdout) != 0 || !written)
+        std::_Exit(exit_output_lost); // nobody can see the dialogue any more
 }
 
 std::size_t read_in(char *buffer, std::size_t size) {

@@ -12,7 +12,8 @@ struct console;
 
 namespace kestrino::platform {
 
-// Writes all bytes to standard output.
+// Writes all bytes to standard output. If it cannot, the terminal is restored and the
+// process ends at once (see exit_output_lost).
 void write_out(std::string_view bytes);
 
 // Reads up to `size` bytes of standard input; 0 at its end or on an error.
