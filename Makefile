@@ -1,8 +1,10 @@
+SHELL := /bin/bash
 # Front door: the real work is in CMakePresets.json.
-TEST_PACKAGES := cmake ninja-build g++ clang libgtest-dev python3-pexpect dpkg-dev \
-                 g++-mingw-w64-x86-64-posix wine wine64
+TEST_PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev python3-pexpect \
+                 dpkg-dev util-linux g++-mingw-w64-x86-64-posix wine wine64
+FUZZ_SECONDS ?= 60
 
-.PHONY: all run test deps windows package bench clean
+.PHONY: all run test deps windows package bench fuzz clean
 
 all:
 	@cmake --preset release >/dev/null
@@ -26,6 +28,7 @@ test: deps
 	cmake --workflow --preset release
 	cmake --workflow --preset dev
 	cmake --workflow --preset clang
+	cmake --workflow --preset asan
 	cmake --workflow --preset windows
 	$(MAKE) --no-print-directory package
 	/usr/bin/python3 tests/packages/check_packages.py build
@@ -37,6 +40,19 @@ bench:
 	build/bench/bench/kestrino_bench build/bench/kestrino build/bench/bench/reference_loader \
 	    build/bench/bench/read_floor \
 	    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+# Each fuzz target for FUZZ_SECONDS from its seed corpus; what it finds stays in
+# build/asan/fuzz/work/ (a crash is saved as crash-* in the current folder).
+fuzz: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan
+	@for t in vocabulary matching target text; do \
+	    echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
+	    build/asan/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	        -print_final_stats=1 build/asan/fuzz/work/$$t fuzz/corpus/$$t 2>&1 | \
+	        grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|==|SUMMARY|artifact_prefix)' ; \
+	    test $${PIPESTATUS[0]} -eq 0 || exit 1; \
+	done
 
 clean:
 	rm -rf build
