@@ -102,7 +102,9 @@ TEST(VocabularyLines, SidesAroundThePackedLimits) {
         EXPECT_TRUE(is_accepted(v, 0, 1, cut)) << size;
         EXPECT_TRUE(is_accepted(v, 1, 1, left)) << size;
         EXPECT_FALSE(is_accepted(v, 0, 1, cut + "r")) << size;
-        EXPECT_FALSE(is_accepted(v, 0, 1, "q" + cut.substr(1))) << size; // same length
+        std::string same_length = cut;
+        same_length[0] = 'q';
+        EXPECT_FALSE(is_accepted(v, 0, 1, same_length)) << size;
     }
 }
 

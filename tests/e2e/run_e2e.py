@@ -5,7 +5,9 @@ Usage: run_e2e.py PROGRAM EXAMPLE_DANE_TXT
 """
 import io
 import os
+import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -15,6 +17,8 @@ import pexpect
 
 PROGRAM = None
 EXAMPLE = None
+# Set by the build for sanitized programs, which cannot run under a memory limit.
+SANITIZED = os.environ.get("KESTRINO_SANITIZED") == "1"
 
 ESC = b"\x1b"
 GREEN, RED, YELLOW = b"\x1b[0;92;40m", b"\x1b[0;91;40m", b"\x1b[0;93;40m"
@@ -31,22 +35,35 @@ def env(**extra):
 
 
 class Folder:
-    """A temporary working directory with an optional dane.txt."""
+    """A temporary working directory with an optional dane.txt, which must be left
+    byte for byte as it was, with the same modification time."""
 
     def __init__(self, content=None, copy_from=None):
         self.path = tempfile.mkdtemp(prefix="kestrino-e2e-")
+        os.chmod(self.path, 0o755)
         self.dane = os.path.join(self.path, "dane.txt")
         if copy_from:
             shutil.copyfile(copy_from, self.dane)
         elif content is not None:
             with open(self.dane, "wb") as f:
                 f.write(content)
+        self.before = self.snapshot()
+
+    def snapshot(self):
+        if not os.path.isfile(self.dane):
+            return None
+        with open(self.dane, "rb") as f:
+            return f.read(), os.stat(self.dane).st_mtime_ns
 
     def __enter__(self):
         return self
 
-    def __exit__(self, *exc):
-        shutil.rmtree(self.path, ignore_errors=True)
+    def __exit__(self, kind, *exc):
+        try:
+            if kind is None and self.snapshot() != self.before:
+                raise AssertionError("dane.txt was changed")
+        finally:
+            shutil.rmtree(self.path, ignore_errors=True)
 
 
 def run_piped(folder, script, extra_env):
@@ -114,7 +131,8 @@ class Piped(unittest.TestCase):
                     "Czas: 3 sekundy\n\n"
                     "Aby kontynuować, naciśnij dowolny klawisz . . .\n").encode()
         self.assertEqual((status, err), (0, b""))
-        self.assertEqual(out.decode(), expected.decode())
+        # The pause after the wrong answer is 2.8 to 3.2 s; a slow machine may add a second.
+        self.assertEqual(re.sub(r"Czas: [45] sekund(y)?", "Czas: 3 sekundy", out.decode()), expected.decode())
         self.assertNotIn(ESC, out)
 
     def test_end_of_input(self):
@@ -156,7 +174,7 @@ class Terminal(unittest.TestCase):
             child.sendline(b"kot")
             child.expect_exact(YELLOW)
             child.expect_exact(KEY_PROMPT)
-            self.assertIn("Błędnych odpowiedzi: 1\r\nCzas: 3 sekundy\r\n\r\n".encode(), child.before)
+            self.assertRegex(child.before.decode(), r"Błędnych odpowiedzi: 1\r\nCzas: (3|4) sekundy\r\n\r\n")
             child.send(b"q")
             child.expect(pexpect.EOF)
             self.assertIn(RESTORE, child.before)
@@ -201,6 +219,83 @@ class Terminal(unittest.TestCase):
             self.assertNotIn(b"\x1b[0;9", child.before)
             child.send(b"k")
             child.expect(pexpect.EOF)
+
+
+class Hostile(unittest.TestCase):
+    """Odd files, odd input and faults: the program keeps working or ends cleanly."""
+
+    def run_ok(self, folder, script, expected_status, extra_env=UTF8):
+        status, out, err = run_piped(folder, script, extra_env)
+        self.assertEqual((status, err), (expected_status, b""), out[-300:])
+        return out
+
+    def test_odd_files(self):
+        cases = [
+            ("empty", b"", b"1\n\n", 0),
+            ("NUL bytes", b"a\0b,c\0d", b"1\n", 2),
+            ("0x1A", b"kot,cat\n\x1apies,dog", b"1\n", 2),
+            ("lone CRs", b"kot,cat\rpies,dog\r", b"1\n", 2),
+            ("invalid UTF-8", b"\xff\xfe,\xc3(\n\x80", b"1\n", 2),
+            ("byte-order mark", b"\xef\xbb\xbfdom,house", b"1\n", 2),
+            ("one line of 100 MB", b"a," + b"x" * (100 << 20), b"1\n", 2),
+            ("1 000 000 empty lines", b"\n" * 1000000, b"1\n\n", 0),
+        ]
+        for what, content, script, status in cases:
+            with self.subTest(what), Folder(content) as folder:
+                out = self.run_ok(folder, script, status)
+                self.assertIn("Ile pytań".encode(), out)
+                self.assertNotIn(b"\x1b", out)
+
+    def test_file_that_cannot_be_written(self):
+        # Root may write anything, so this runs as the unprivileged user nobody.
+        with Folder(b"kot,cat") as folder:
+            os.chmod(folder.dane, 0o444)
+            folder.before = folder.snapshot()
+            result = subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                                     PROGRAM], cwd=folder.path, input=b"", capture_output=True,
+                                    env=env(**UTF8), timeout=60)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn("BŁĄD: Nie znaleziono dane.txt".encode(), result.stdout)
+
+    def test_odd_input(self):
+        huge = b"7" * (10 << 20)
+        cases = [
+            ("target beyond 32 bits", b"99999999999999999999\n", 2),
+            ("negative beyond 32 bits", b"-99999999999999999999\n1\nkot\n", 0),
+            ("a 10 MB line at the prompt", b"x" + huge + b"\n1\nkot\n", 0),
+            ("a 10 MB answer", b"1\n" + huge + b"\nkot\n", 0),
+            ("invalid UTF-8 typed", b"1\n\xff\xc3(\nkot\n", 0),
+            ("NUL typed", b"1\nk\0t\nkot\n", 0),
+        ]
+        for what, script, status in cases:
+            with self.subTest(what), Folder(b"kot") as folder:
+                self.run_ok(folder, script, status)
+
+    def test_standard_output_closed(self):
+        with Folder(b"kot") as folder:
+            child = subprocess.Popen([PROGRAM], cwd=folder.path, stdin=subprocess.PIPE,
+                                     stdout=subprocess.DEVNULL, env=env(**UTF8), close_fds=True,
+                                     preexec_fn=lambda: os.close(1))
+            self.assertEqual(child.wait(timeout=10), 4)
+            child.stdin.close()
+
+    def test_broken_pipe_ends_at_once(self):
+        # Endless right answers into the program, its output cut after one byte: it must
+        # end by SIGPIPE instead of drilling on unseen.
+        with Folder(b"kot") as folder:
+            result = subprocess.run(["/bin/bash", "-c", "yes kot | (echo 1; cat) | %s | head -c 1" % PROGRAM],
+                                    cwd=folder.path, capture_output=True, env=env(**UTF8), timeout=30)
+            self.assertEqual(len(result.stdout), 1)
+
+    @unittest.skipIf(SANITIZED, "sanitizers reserve more address space than the limit allows")
+    def test_out_of_memory_while_loading(self):
+        with Folder(b"a," + b"x" * (200 << 20)) as folder:
+            result = subprocess.run(["/bin/bash", "-c", "ulimit -v 150000; ulimit -c 0; exec %s" % PROGRAM],
+                                    cwd=folder.path, input=b"", capture_output=True, env=env(**UTF8),
+                                    timeout=60)
+            self.assertEqual((result.returncode, result.stderr), (3, b""))
+            self.assertIn("BŁĄD: Za mało pamięci, aby wczytać dane.txt".encode(), result.stdout)
+            self.assertEqual(os.listdir(folder.path), ["dane.txt"])  # no core file
 
 
 POLISH = "żółw,źdźbło\nłódź,żółw\nźdźbło,łódź"
@@ -309,6 +404,10 @@ class Restore(unittest.TestCase):
     def test_ctrl_c_at_the_key_wait(self):
         with Folder() as folder:
             self.interrupt_at(folder, lambda sh: sh.expect_exact(KEY_PROMPT))
+
+    def test_ctrl_c_at_the_target_prompt(self):
+        with Folder(b"kot") as folder:
+            self.interrupt_at(folder, lambda sh: sh.expect_exact(b"?: "))
 
     def test_ctrl_c_at_a_question(self):
         with Folder(b"kot") as folder:

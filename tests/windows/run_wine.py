@@ -57,8 +57,10 @@ class Wine(unittest.TestCase):
                          "\nOdpowiedziałeś poprawnie na 2 pytań z rzędu\n"
                          "Prawidłowych odpowiedzi: 2\n"
                          "Błędnych odpowiedzi: 1\n"
-                         "Czas: 3 sekundy\n\n")
+                         "Czas: ")
         self.assertTrue(out.startswith(expected), out)
+        # The pause after the wrong answer is 2.8 to 3.2 s; Wine's cmd.exe adds a little.
+        self.assertRegex(out[len(expected):], rb"^(3 sekundy|4 sekundy|5 sekund)\r\n\r\n")
         self.assertEqual(after, b"kot")
 
     def test_code_page_852_answers_match_as_bytes(self):
