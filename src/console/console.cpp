@@ -248,38 +248,28 @@ void end_line(console &c) {
 std::optional<std::string> read_line(console &c) {
     flush(c);
     std::string line;
-    bool got_any = false;
-    bool ended = false;
-    for (;;) {
-        if (!fill_input(c)) {
-            ended = true;
-            break;
-        }
-        const char *start = c.in.data() + c.in_pos;
-        std::size_t avail = c.in.size() - c.in_pos;
-        // A line ends at LF; a 0x1A byte ends the input as Ctrl+Z does on Windows.
-        std::size_t n = 0;
-        while (n < avail && start[n] != '\n' && start[n] != '\x1a')
-            ++n;
-        line.append(start, n);
-        got_any = got_any || n > 0;
-        c.in_pos += n;
-        if (n == avail)
-            continue;
-        if (start[n] == '\x1a') {
+    bool ended_by_lf = false;
+    while (!ended_by_lf && fill_input(c)) {
+        std::string_view rest(c.in.data() + c.in_pos, c.in.size() - c.in_pos);
+        // A line ends at LF; a 0x1A byte ends the input, as Ctrl+Z does on Windows.
+        std::size_t n = rest.find_first_of(std::string_view("\n\x1a", 2));
+        line.append(rest.substr(0, n));
+        if (n == std::string_view::npos) {
             c.in_pos = c.in.size();
-            c.in_ended = true;
+        } else if (rest[n] == '\x1a') {
+            c.in_pos = c.in.size();
             c.script.clear();
-            ended = true;
+            c.in_ended = true;
             break;
+        } else {
+            c.in_pos += n + 1;
+            ended_by_lf = true;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back(); // CR LF reads as LF
         }
-        ++c.in_pos; // the LF
-        got_any = true;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        break;
     }
-    if (ended && !got_any) {
+    // The input has ended: a last line without a LF still counts, nothing at all does not.
+    if (!ended_by_lf && line.empty()) {
         if (c.form == console_form::recording)
             c.record += "{EOF}";
         return std::nullopt;
