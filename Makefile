@@ -7,6 +7,7 @@ FUZZ_SECONDS ?= 60
 .PHONY: all run test deps windows package bench fuzz clean
 
 all:
+	@tools/install-deps cmake ninja-build g++ libgtest-dev
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release --target kestrino
 
@@ -17,10 +18,12 @@ deps:
 	@tools/install-deps $(TEST_PACKAGES)
 
 windows:
+	@tools/install-deps cmake ninja-build g++-mingw-w64-x86-64-posix
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows --target kestrino
 
 package: all windows
+	@tools/install-deps dpkg-dev
 	cd build/linux && cpack
 	cd build/windows && cpack
 
