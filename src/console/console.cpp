@@ -204,7 +204,7 @@ void pause_for_key(console &c) {
     if (c.in_pos < c.in.size())
         ++c.in_pos; // a key typed ahead counts
     else if (c.form == console_form::terminal && c.stdin_is_tty && !c.captured)
-        platform::read_key(c);
+        platform::read_key();
     else if (fill_input(c))
         ++c.in_pos;
     end_line(c);

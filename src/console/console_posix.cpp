@@ -171,7 +171,7 @@ std::size_t read_in(char *buffer, std::size_t size) {
     }
 }
 
-bool read_key(console &) {
+bool read_key() {
     termios raw = saved_termios;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
     raw.c_cc[VMIN] = 1;

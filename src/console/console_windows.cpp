@@ -47,7 +47,7 @@ std::size_t read_in(char *buffer, std::size_t size) {
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
-bool read_key(console &) {
+bool read_key() {
     // The Windows form waits for a key with the interpreter's "pause".
     return false;
 }

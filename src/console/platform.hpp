@@ -6,10 +6,6 @@
 #include <cstdint>
 #include <string_view>
 
-namespace kestrino {
-struct console;
-}
-
 namespace kestrino::platform {
 
 // Writes all bytes to standard output. If it cannot, the terminal is restored and the
@@ -21,7 +17,7 @@ std::size_t read_in(char *buffer, std::size_t size);
 
 // Reads one key from the terminal without waiting for Enter and without echo.
 // Returns false at the end of input.
-bool read_key(console &c);
+bool read_key();
 
 // Blocks the thread for `ms` milliseconds.
 void sleep(std::uint32_t ms);

@@ -5,15 +5,16 @@ Usage: run_e2e.py PROGRAM EXAMPLE_DANE_TXT
 """
 import io
 import os
-import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import unittest
 
 import pexpect
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import scripted_drill  # noqa: E402
 
 PROGRAM = None
 EXAMPLE = None
@@ -116,23 +117,16 @@ class Piped(unittest.TestCase):
         self.assertIn("BŁĄD".encode(), result.stdout)
 
     def test_scripted_drill(self):
-        # "kot" has no comma: it is shown either way and is its own answer.
-        with Folder(b"kot") as folder:
-            status, out, err = run_piped(folder, b"0\r\n2\r\nx\r\nkot\r\nkot\r\n", UTF8)
-        expected = ("\nIle pytań z rzędu ma być poprawnie ?: "
-                    "\nMusisz wprowadzić liczbę naturalną dodatnią: "
-                    "\nkot: "
-                    "\nŹle! Prawidłowe odpowiedzi:\n - kot\n - kot\n"
-                    "\nkot: \nDobrze!\n"
-                    "\nkot: \nDobrze!\n"
-                    "\nOdpowiedziałeś poprawnie na 2 pytań z rzędu\n"
-                    "Prawidłowych odpowiedzi: 2\n"
-                    "Błędnych odpowiedzi: 1\n"
-                    "Czas: 3 sekundy\n\n"
-                    "Aby kontynuować, naciśnij dowolny klawisz . . .\n").encode()
+        with Folder(scripted_drill.DANE) as folder:
+            status, out, err = run_piped(folder, scripted_drill.SCRIPT, UTF8)
         self.assertEqual((status, err), (0, b""))
-        # The pause after the wrong answer is 2.8 to 3.2 s; a slow machine may add a second.
-        self.assertEqual(re.sub(r"Czas: [45] sekund(y)?", "Czas: 3 sekundy", out.decode()), expected.decode())
+        text = out.decode()
+        before = scripted_drill.BEFORE_TIME
+        self.assertEqual(text[:len(before)], before)
+        rest = text[len(before):]
+        time = scripted_drill.TIME.match(rest)
+        self.assertTrue(time, rest)
+        self.assertEqual(rest[time.end():], "Aby kontynuować, naciśnij dowolny klawisz . . .\n")
         self.assertNotIn(ESC, out)
 
     def test_end_of_input(self):

@@ -11,6 +11,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import scripted_drill  # noqa: E402
+
 PROGRAM = None
 
 
@@ -46,22 +49,13 @@ class Wine(unittest.TestCase):
         self.assertTrue(out.startswith(expected), out)
 
     def test_scripted_drill(self):
-        status, out, after = run(b"kot", b"0\r\n2\r\nx\r\nkot\r\nkot\r\nk")
+        status, out, after = run(scripted_drill.DANE, scripted_drill.SCRIPT + b"k")
         self.assertEqual(status, 0)
-        expected = cp852("\nIle pytań z rzędu ma być poprawnie ?: "
-                         "\nMusisz wprowadzić liczbę naturalną dodatnią: "
-                         "\nkot: "
-                         "\nŹle! Prawidłowe odpowiedzi:\n - kot\n - kot\n"
-                         "\nkot: \nDobrze!\n"
-                         "\nkot: \nDobrze!\n"
-                         "\nOdpowiedziałeś poprawnie na 2 pytań z rzędu\n"
-                         "Prawidłowych odpowiedzi: 2\n"
-                         "Błędnych odpowiedzi: 1\n"
-                         "Czas: ")
-        self.assertTrue(out.startswith(expected), out)
-        # The pause after the wrong answer is 2.8 to 3.2 s; Wine's cmd.exe adds a little.
-        self.assertRegex(out[len(expected):], rb"^(3 sekundy|4 sekundy|5 sekund)\r\n\r\n")
-        self.assertEqual(after, b"kot")
+        text = out.decode("cp852").replace("\r\n", "\n")
+        before = scripted_drill.BEFORE_TIME
+        self.assertEqual(text[:len(before)], before)
+        self.assertTrue(scripted_drill.TIME.match(text[len(before):]), text)
+        self.assertEqual(after, scripted_drill.DANE)
 
     def test_code_page_852_answers_match_as_bytes(self):
         # żółw,żółw: a Polish word asked either way, answered in code page 852 bytes.
