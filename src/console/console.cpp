@@ -258,7 +258,6 @@ std::optional<std::string> read_line(console &c) {
             c.in_pos = c.in.size();
         } else if (rest[n] == '\x1a') {
             c.in_pos = c.in.size();
-            c.script.clear();
             c.in_ended = true;
             break;
         } else {

@@ -38,6 +38,13 @@ bool is_accepted(const vocabulary &v, std::int32_t which, std::int32_t ask,
     for (std::size_t base = 0; base < n; base += chunk) {
         const std::size_t end = std::min(n, base + chunk);
         std::size_t found = 0;
+        auto collect = [&](std::size_t from, std::size_t to) {
+            for (std::size_t k = from; k < to; ++k) {
+                const std::uint32_t c = lengths_of(codes[k]);
+                if (c == forward || c == backward)
+                    candidates[found++] = static_cast<std::uint32_t>(k);
+            }
+        };
         std::size_t z = base;
         for (; z + block <= end; z += block) {
             bool hit = false;
@@ -45,19 +52,10 @@ bool is_accepted(const vocabulary &v, std::int32_t which, std::int32_t ask,
                 const std::uint32_t c = lengths_of(codes[z + k]);
                 hit |= (c == forward) | (c == backward);
             }
-            if (!hit)
-                continue;
-            for (std::size_t k = z; k < z + block; ++k) {
-                const std::uint32_t c = lengths_of(codes[k]);
-                if (c == forward || c == backward)
-                    candidates[found++] = static_cast<std::uint32_t>(k);
-            }
+            if (hit)
+                collect(z, z + block);
         }
-        for (; z < end; ++z) {
-            const std::uint32_t c = lengths_of(codes[z]);
-            if (c == forward || c == backward)
-                candidates[found++] = static_cast<std::uint32_t>(z);
-        }
+        collect(z, end);
         for (std::size_t i = 0; i < found; ++i)
             __builtin_prefetch(v.text.get() + v.starts[candidates[i]]);
         for (std::size_t i = 0; i < found; ++i) {

@@ -49,6 +49,14 @@ std::size_t count_lf(const char *p, std::size_t n) {
 // Room after the text, so that eight bytes may be loaded at any text position.
 constexpr std::size_t slack = 8;
 
+// Makes `bytes` the text of `v`, followed by `slack` zeroed bytes.
+void set_text(vocabulary &v, std::string_view bytes) {
+    v.text = std::make_unique_for_overwrite<char[]>(bytes.size() + slack);
+    std::memcpy(v.text.get(), bytes.data(), bytes.size());
+    std::memset(v.text.get() + bytes.size(), 0, slack);
+    v.text_size = bytes.size();
+}
+
 // Sizes the tables for `lines` entries (none of them filled yet).
 void allocate(vocabulary &v, std::size_t lines) {
     v.numoflines = static_cast<std::int32_t>(lines);
@@ -143,10 +151,7 @@ const long_sides &long_entry(const vocabulary &v, std::int32_t z) {
 
 load_status parse_vocabulary(std::string_view bytes, vocabulary &out, std::uint64_t max_lines) {
     out = vocabulary{};
-    out.text = std::make_unique_for_overwrite<char[]>(bytes.size() + slack);
-    std::memcpy(out.text.get(), bytes.data(), bytes.size());
-    std::memset(out.text.get() + bytes.size(), 0, slack);
-    out.text_size = bytes.size();
+    set_text(out, bytes);
     return index_text(out, max_lines);
 }
 
@@ -220,10 +225,7 @@ load_status use_encoding(vocabulary &v, text_encoding encoding) {
         return load_status::too_large;
 
     vocabulary u;
-    u.text = std::make_unique_for_overwrite<char[]>(text.size() + slack);
-    std::memcpy(u.text.get(), text.data(), text.size());
-    std::memset(u.text.get() + text.size(), 0, slack);
-    u.text_size = text.size();
+    set_text(u, text);
     allocate(u, entries.size());
     for (std::size_t z = 0; z < entries.size(); ++z)
         set_entry(u, z, entries[z].begin, entries[z].h1, entries[z].h2,
