@@ -1,7 +1,7 @@
 // Text handling: UTF-8 validity against a plain decoder, the code page 852 conversion
 // round trip, and the display filter, which never lets a control character through.
 #include "console/console.hpp"
-#include "console/cp852.hpp"
+#include "text/cp852.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The vocabulary reader on arbitrary bytes: the entries rebuild the file's lines, and
 // every entry keeps the split rules; conversion for a UTF-8 console keeps every side.
-#include "console/cp852.hpp"
+#include "text/cp852.hpp"
 #include "vocabulary/vocabulary.hpp"
 
 #include <cstdint>
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     vocabulary u;
     check(parse_vocabulary(bytes, u) == load_status::loaded);
     check(use_encoding(u, text_encoding::utf8) == load_status::loaded);
-    bool converted = !is_valid_utf8({v.text.get(), v.text_size});
+    bool converted = !is_valid_utf8({text(v), v.text_size});
     check(u.numoflines == v.numoflines);
     for (std::int32_t z = 0; z < v.numoflines; ++z) {
         std::string h1(half1(v, z)), h2(half2(v, z));

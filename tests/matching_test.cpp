@@ -1,6 +1,6 @@
 #include "vocabulary/matching.hpp"
 
-#include "console/cp852.hpp"
+#include "text/cp852.hpp"
 
 #include <gtest/gtest.h>
 

@@ -66,7 +66,9 @@ TEST(VocabularyLines, FileContentToEntries) {
 }
 
 TEST(VocabularyLines, Half2IsCutAt99999Bytes) {
-    vocabulary v = parse("," + std::string(100000, 'x'));
+    std::string file(100001, 'x');
+    file[0] = ',';
+    vocabulary v = parse(file);
     EXPECT_EQ(half1(v, 0), "");
     EXPECT_EQ(half2(v, 0), std::string(99999, 'x'));
     EXPECT_EQ(line(v, 0).size(), 100001u);
@@ -85,17 +87,16 @@ TEST(VocabularyLines, LinesLeaveOutTheirLineEnds) {
     EXPECT_EQ(lines, (std::vector<std::string>{"a,b", "c\r", "", "\rd", "last\r"}));
 }
 
-// Side lengths are packed into 16-bit fields, with the longest values kept apart:
-// sizes around those limits must still read back and match exactly.
-TEST(VocabularyLines, SidesAroundThePackedLimits) {
+// Long sides on both sides of the 99999-byte cut read back and match exactly.
+TEST(VocabularyLines, LongSidesAroundTheCut) {
     for (std::size_t size : {32766u, 32767u, 32768u, 65534u, 65535u, 65536u, 99999u, 100000u}) {
         const std::string left(size, 'l'), right(size, 'r');
         vocabulary v = parse("x,y\n" + left + "," + right + "\n" + left + "\n" + left + "x,y");
-        const std::string cut = right.substr(0, half2_limit);
+        const std::string cut = right.substr(0, 99999);
         EXPECT_EQ(half1(v, 1), left) << size;
         EXPECT_EQ(half2(v, 1), cut) << size;
         EXPECT_EQ(half1(v, 2), left) << size;
-        EXPECT_EQ(half2(v, 2), left.substr(0, half2_limit)) << size;
+        EXPECT_EQ(half2(v, 2), left.substr(0, 99999)) << size;
         EXPECT_EQ(half1(v, 3), left + "x") << size;
         EXPECT_EQ(half2(v, 0), "y") << size;
         EXPECT_EQ(half2(v, 3), "y") << size;
@@ -105,6 +106,49 @@ TEST(VocabularyLines, SidesAroundThePackedLimits) {
         std::string same_length = cut;
         same_length[0] = 'q';
         EXPECT_FALSE(is_accepted(v, 0, 1, same_length)) << size;
+    }
+}
+
+// Every byte value right after a line break and right after a comma: only LF, the
+// comma itself and 0x1A change how the lines are cut.
+TEST(VocabularyLines, EveryByteAfterALineBreakAndAComma) {
+    for (int b = 0; b < 256; ++b) {
+        const std::string x(1, static_cast<char>(b));
+        sides expected = {{"p", "q"}, {x, "s"}, {"t", x + "u"}};
+        if (b == '\n')
+            expected = {{"p", "q"}, {"", ""}, {"", "s"}, {"t", ""}, {"u", "u"}};
+        else if (b == ',')
+            expected = {{"p", "q"}, {"", ",s"}, {"t", ",u"}};
+        else if (b == 0x1a)
+            expected = {{"p", "q"}, {"", ""}};
+        EXPECT_EQ(entries(parse("p,q\n" + x + ",s\nt," + x + "u")), expected) << "byte " << b;
+    }
+}
+
+// Thousands of distinct pairs of varied lengths: every entry, the first and the last
+// included, accepts its own answer in both directions and nothing one byte off.
+TEST(VocabularyLines, EveryEntryOfALargeFileAcceptsItsOwnAnswer) {
+    constexpr int count = 5000;
+    auto left = [](int z) {
+        std::string word(1 + static_cast<std::size_t>(z % 5), 'a');
+        word[0] = 'l';
+        return word + std::to_string(z);
+    };
+    auto right = [](int z) {
+        return std::to_string(z) + std::string(static_cast<std::size_t>(z % 3), 'b') + 'r';
+    };
+    std::string file;
+    for (int z = 0; z < count; ++z)
+        file += left(z) + "," + right(z) + (z + 1 < count ? "\r\n" : "");
+    const vocabulary v = parse(file);
+    ASSERT_EQ(v.numoflines, count);
+    for (int z = 0; z < count; ++z) {
+        ASSERT_TRUE(is_accepted(v, 0, z, right(z))) << z;
+        ASSERT_TRUE(is_accepted(v, 1, z, left(z))) << z;
+        ASSERT_FALSE(is_accepted(v, 0, z, right(z) + "x")) << z;
+        std::string near = left(z);
+        near[0] = 'x';
+        ASSERT_FALSE(is_accepted(v, 1, z, near)) << z;
     }
 }
 
@@ -119,7 +163,7 @@ class VocabularyFile : public test::in_temp_dir {};
 TEST_F(VocabularyFile, ReadsDaneTxtFromTheWorkingDirectory) {
     write_file("dane.txt", "kot,cat\r\npies,dog");
     vocabulary v;
-    ASSERT_EQ(load_vocabulary(v), load_status::loaded);
+    ASSERT_EQ(load_vocabulary(v, text_encoding::cp852), load_status::loaded);
     EXPECT_EQ(entries(v), (sides{{"kot", "cat"}, {"pies", "dog"}}));
 }
 
@@ -128,28 +172,28 @@ TEST_F(VocabularyFile, NeverChangesTheFile) {
     write_file("dane.txt", content);
     auto stamp = std::filesystem::last_write_time("dane.txt");
     vocabulary v;
-    ASSERT_EQ(load_vocabulary(v), load_status::loaded);
+    ASSERT_EQ(load_vocabulary(v, text_encoding::cp852), load_status::loaded);
     EXPECT_EQ(read_file("dane.txt"), content);
     EXPECT_EQ(std::filesystem::last_write_time("dane.txt"), stamp);
 }
 
 TEST_F(VocabularyFile, MissingFileCannotBeOpened) {
     vocabulary v;
-    EXPECT_EQ(load_vocabulary(v), load_status::cannot_open);
+    EXPECT_EQ(load_vocabulary(v, text_encoding::cp852), load_status::cannot_open);
     EXPECT_FALSE(std::filesystem::exists("dane.txt")); // not created
 }
 
 TEST_F(VocabularyFile, DirectoryCannotBeOpened) {
     std::filesystem::create_directory("dane.txt");
     vocabulary v;
-    EXPECT_EQ(load_vocabulary(v), load_status::cannot_open);
+    EXPECT_EQ(load_vocabulary(v, text_encoding::cp852), load_status::cannot_open);
 }
 
 TEST_F(VocabularyFile, OtherFoldersAreNotSearched) {
     std::filesystem::create_directory("sub");
     write_file("sub/dane.txt", "kot,cat");
     vocabulary v;
-    EXPECT_EQ(load_vocabulary(v), load_status::cannot_open);
+    EXPECT_EQ(load_vocabulary(v, text_encoding::cp852), load_status::cannot_open);
 }
 
 TEST(VocabularyEncoding, Cp852FileIsConvertedSideBySide) {
@@ -165,12 +209,35 @@ TEST(VocabularyEncoding, Utf8FileAndCp852ConsoleKeepTheBytes) {
     const std::string utf8 = "żółw,turtle";
     vocabulary v = parse(utf8);
     ASSERT_EQ(use_encoding(v, text_encoding::utf8), load_status::loaded);
-    EXPECT_EQ(std::string_view(v.text.get(), v.text_size), utf8);
+    EXPECT_EQ(std::string_view(text(v), v.text_size), utf8);
 
     const std::string cp852 = "\xbe\xa2\x88w,turtle";
     vocabulary w = parse(cp852);
     ASSERT_EQ(use_encoding(w, text_encoding::cp852), load_status::loaded);
-    EXPECT_EQ(std::string_view(w.text.get(), w.text_size), cp852);
+    EXPECT_EQ(std::string_view(text(w), w.text_size), cp852);
+}
+
+// Loading converts in the room before the text; the sides must come out the same as
+// when a parsed table is converted on its own.
+TEST_F(VocabularyFile, Cp852FileIsConvertedInPlaceWhenLoaded) {
+    const std::string zs(100000, '\xbe'); // 'ż' in code page 852
+    const std::string content =
+        "kot,cat\r\n\xbe\xa2\x88w,turtle\r\nab\r\na," + zs + "\n" + zs + "\nx,y";
+    write_file("dane.txt", content);
+    vocabulary loaded;
+    ASSERT_EQ(load_vocabulary(loaded, text_encoding::utf8), load_status::loaded);
+    vocabulary parsed = parse(content);
+    ASSERT_EQ(use_encoding(parsed, text_encoding::utf8), load_status::loaded);
+    EXPECT_EQ(entries(loaded), entries(parsed));
+    std::vector<std::string> lines;
+    for (std::int32_t z = 0; z < loaded.numoflines; ++z)
+        lines.emplace_back(line(loaded, z));
+    std::string z100000;
+    for (int i = 0; i < 100000; ++i)
+        z100000 += "ż";
+    EXPECT_EQ(lines, (std::vector<std::string>{"kot,cat", "żółw,turtle", "ab", "a," + z100000,
+                                               z100000, "x,y"}));
+    EXPECT_EQ(read_file("dane.txt"), content);
 }
 
 TEST(VocabularyEncoding, Half2LimitCountsFileBytes) {

@@ -12,8 +12,8 @@
 //   ESC [ 3 J             erase the scrollback
 #include "console/console.hpp"
 
-#include "console/cp852.hpp"
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
+#include "text/cp852.hpp"
 
 #include <chrono>
 #include <cstring>

@@ -15,6 +15,8 @@
 // the console's own encoding with control characters made visible.
 #pragma once
 
+#include "text/cp852.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,7 +30,6 @@ enum class colour_scheme { normal, alert, result };
 // a device error): no message can reach the user, so the program ends at once.
 // A broken pipe ends it by SIGPIPE instead, as other command-line tools end.
 inline constexpr int exit_output_lost = 4;
-enum class text_encoding { cp852, utf8 };
 enum class console_form { recording, plain, terminal, windows };
 
 struct console {

@@ -6,10 +6,11 @@
 // read in binary mode: read_line itself folds CR LF and stops at Ctrl+Z (0x1A), the
 // same as text mode does, and the same on every platform.
 #include "console/console.hpp"
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include <fcntl.h>
@@ -64,6 +65,14 @@ void run_command(std::string_view command) {
     std::fflush(stdout);
     // The result is ignored: without an interpreter the drill goes on without it.
     (void)std::system(std::string(command).c_str());
+}
+
+void *allocate_large(std::size_t bytes) {
+    return ::operator new(bytes == 0 ? 1 : bytes, std::nothrow);
+}
+
+void release_large(void *block, std::size_t) {
+    ::operator delete(block);
 }
 
 } // namespace platform

@@ -1,10 +1,10 @@
 #include "drill/driver.hpp"
 
-#include "console/cp852.hpp"
 #include "drill/quiz_state.hpp"
 #include "drill/target.hpp"
 #include "drill/turn.hpp"
 #include "results/summary.hpp"
+#include "text/cp852.hpp"
 #include "vocabulary/vocabulary.hpp"
 
 #include <new>
@@ -21,10 +21,7 @@ constexpr cp852_literal no_memory{u8"BŁĄD: Za mało pamięci, aby wczytać dan
 
 load_status load(vocabulary &v, text_encoding encoding) {
     try {
-        load_status status = load_vocabulary(v);
-        if (status == load_status::loaded)
-            status = use_encoding(v, encoding);
-        return status;
+        return load_vocabulary(v, encoding);
     } catch (const std::bad_alloc &) {
         v = vocabulary{};
         return load_status::too_large;

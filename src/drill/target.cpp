@@ -1,6 +1,6 @@
 #include "drill/target.hpp"
 
-#include "console/cp852.hpp"
+#include "text/cp852.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "drill/turn.hpp"
 
-#include "console/cp852.hpp"
+#include "text/cp852.hpp"
 #include "vocabulary/matching.hpp"
 
 namespace kestrino {

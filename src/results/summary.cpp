@@ -1,7 +1,7 @@
 #include "results/summary.hpp"
 
-#include "console/cp852.hpp"
 #include "results/elapsed.hpp"
+#include "text/cp852.hpp"
 
 #include <string>
 

@@ -1,5 +1,6 @@
-// The seam between the console operations and the operating system. Each platform
-// implements these in its own file (console_posix.cpp, console_windows.cpp).
+// The seam between the program and the operating system. Each platform implements
+// these in its own file (console/console_posix.cpp, console/console_windows.cpp);
+// nothing else calls the operating system.
 #pragma once
 
 #include <cstddef>
@@ -27,5 +28,14 @@ void arm_title_restore();
 
 // Runs one command through the command interpreter and waits for it.
 void run_command(std::string_view command);
+
+// Memory for the large tables (the file's text and its entries), `bytes` long and
+// aligned for any type; nullptr when there is none. On Linux a block of 1 MiB or more
+// is asked for in huge pages, so that filling it costs a few page faults, not
+// thousands. Untouched parts of a block take no memory.
+void *allocate_large(std::size_t bytes);
+
+// Gives back a block from allocate_large, with the size it was asked for.
+void release_large(void *block, std::size_t bytes);
 
 } // namespace kestrino::platform

@@ -1,4 +1,5 @@
-// Code page 852 (the Central European code page of the Windows console).
+// Text encodings: code page 852 (the Central European code page of the Windows
+// console) and UTF-8, and the conversion between them.
 //
 // Messages are written in the source as UTF-8 literals and turned into code page 852
 // bytes at compile time by cp852_literal; a character outside the code page stops the
@@ -11,6 +12,9 @@
 #include <string_view>
 
 namespace kestrino {
+
+// The encoding a console shows, and so the one words and typed answers are compared in.
+enum class text_encoding { cp852, utf8 };
 
 // Unicode code point of each byte 0x80..0xFF; bytes below 0x80 are ASCII.
 inline constexpr char16_t cp852_high[128] = {
@@ -78,6 +82,21 @@ template <std::size_t N> struct cp852_literal {
 // Appends the UTF-8 form of code page 852 text.
 void append_cp852_as_utf8(std::string &out, std::string_view cp852);
 std::string cp852_to_utf8(std::string_view cp852);
+
+// The size of the UTF-8 form of code page 852 text.
+std::size_t cp852_as_utf8_size(std::string_view cp852);
+
+// Writes the UTF-8 form of code page 852 text at `out` and returns its end. Bytes are
+// written in order and each takes at least one output byte, so the output may overlap
+// the input as long as it starts no later than the input.
+char *write_cp852_as_utf8(char *out, std::string_view cp852);
+
+// The same, without a branch a byte, but it writes up to three bytes past its output's
+// end: they must be free (with in-place output, at least three bytes behind the input).
+char *write_cp852_as_utf8_spilling(char *out, std::string_view cp852);
+
+// True when every byte is below 0x80.
+bool is_ascii(std::string_view bytes);
 
 // True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
