@@ -40,9 +40,7 @@ bench:
 	@tools/install-deps cmake ninja-build g++ libbenchmark-dev
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench
-	build/bench/bench/kestrino_bench build/bench/kestrino build/bench/bench/reference_loader \
-	    build/bench/bench/read_floor \
-	    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	build/bench/bench/kestrino_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 # Each fuzz target for FUZZ_SECONDS from its seed corpus; what it finds stays in
 # build/asan/fuzz/work/ (a crash is saved as crash-* in the current folder).

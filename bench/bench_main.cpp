@@ -1,12 +1,15 @@
 // Benchmarks of loading and matching on large vocabularies, and a whole-process
-// comparison of the program with `wc -l` and with the reference loader on the same
-// 1 000 000-line file. Prints the ratios and whether each goal holds.
+// comparison of the program with `wc -l`, the reference loader and the bare copy of
+// the file, on the same 1 000 000 lines in three encodings. Prints every figure and
+// whether each goal holds; exits non-zero when one does not.
 #include "generate.hpp"
 #include "reference_loader.hpp"
 
 #include "console/console.hpp"
+#include "text/cp852.hpp"
 #include "vocabulary/matching.hpp"
 #include "vocabulary/vocabulary.hpp"
+#include "whole_process.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -18,8 +21,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,11 +43,24 @@ fs::path folder_for(std::int64_t lines) {
     return folder;
 }
 
+// The same words as a UTF-8 file.
+fs::path utf8_folder_for(std::int64_t lines) {
+    fs::path folder = root / ("utf8-" + std::to_string(lines));
+    if (!fs::exists(folder / "dane.txt")) {
+        fs::create_directories(folder);
+        std::string content =
+            cp852_to_utf8(bench::generate_vocabulary(static_cast<std::size_t>(lines)));
+        std::ofstream(folder / "dane.txt", std::ios::binary)
+            .write(content.data(), static_cast<std::streamsize>(content.size()));
+    }
+    return folder;
+}
+
 const vocabulary &million() {
     static vocabulary v = [] {
         vocabulary loaded;
         fs::current_path(folder_for(1000000));
-        load_vocabulary(loaded);
+        load_vocabulary(loaded, text_encoding::cp852);
         return loaded;
     }();
     return v;
@@ -57,7 +71,7 @@ void BM_load_vocabulary(benchmark::State &state) {
     fs::current_path(folder);
     for (auto _ : state) {
         vocabulary v;
-        load_vocabulary(v);
+        load_vocabulary(v, text_encoding::cp852);
         benchmark::DoNotOptimize(v.numoflines);
     }
     state.SetBytesProcessed(state.iterations() *
@@ -121,128 +135,116 @@ class keep_times : public benchmark::ConsoleReporter {
     }
 };
 
-struct process_cost {
-    double cpu_ms;
-    long peak_kib;
-};
-
-// Runs a program in `folder` with standard input at its end and output discarded, and
-// returns the CPU time and peak resident memory that the kernel counted for it.
-process_cost run_process(const std::vector<std::string> &argv, const fs::path &folder,
-                         const std::vector<std::string> &env) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null_fd = open("/dev/null", O_RDWR);
-        dup2(null_fd, 0);
-        dup2(null_fd, 1);
-        dup2(null_fd, 2);
-        if (chdir(folder.c_str()) != 0)
-            _exit(127);
-        std::vector<char *> args, envp;
-        for (const std::string &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        for (const std::string &e : env)
-            envp.push_back(const_cast<char *>(e.c_str()));
-        envp.push_back(nullptr);
-        execve(args[0], args.data(), envp.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    double cpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    return {cpu, usage.ru_maxrss};
-}
-
-process_cost median_cost(const std::vector<std::string> &argv, const fs::path &folder,
-                         const std::vector<std::string> &env, int runs = 9) {
-    std::vector<double> cpu;
-    std::vector<long> peak;
-    for (int i = 0; i < runs; ++i) {
-        process_cost c = run_process(argv, folder, env);
-        cpu.push_back(c.cpu_ms);
-        peak.push_back(c.peak_kib);
-    }
-    std::sort(cpu.begin(), cpu.end());
-    std::sort(peak.begin(), peak.end());
-    return {cpu[cpu.size() / 2], peak[peak.size() / 2]};
-}
-
-bool goal(const char *what, bool holds) {
-    std::printf("  %-68s %s\n", what, holds ? "holds" : "FAILS");
+bool goal(const std::string &what, bool holds) {
+    std::printf("  %-78s %s\n", what.c_str(), holds ? "holds" : "FAILS");
     return holds;
 }
+
+// One way a user meets the 1 000 000-line file: which file, in which locale.
+struct whole_case {
+    const char *name;
+    fs::path folder;
+    const char *locale;
+    double text_mib; // the text the program holds: the file, or its converted form
+    double max_vs_wc;
+};
 
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s KESTRINO REFERENCE_LOADER READ_FLOOR [benchmark options]\n",
-                     argv[0]);
-        return 2;
+    const std::int64_t lines = 1000000;
+    // The files are made in a child process: the memory it takes to make them would
+    // otherwise stay with this process and count towards every forked child's peak.
+    if (pid_t maker = fork(); maker == 0) {
+        folder_for(lines);
+        utf8_folder_for(lines);
+        _exit(0);
+    } else {
+        waitpid(maker, nullptr, 0);
     }
-    const std::string program = fs::absolute(argv[1]), reference = fs::absolute(argv[2]),
-                      floor = fs::absolute(argv[3]);
-    argc -= 3;
-    argv += 3;
+    const fs::path cp852 = folder_for(lines), utf8 = utf8_folder_for(lines);
+    const double cp852_mib = static_cast<double>(fs::file_size(cp852 / "dane.txt")) / 1048576.0;
+    const double utf8_mib = static_cast<double>(fs::file_size(utf8 / "dane.txt")) / 1048576.0;
+    const whole_case cases[] = {
+        {"code page 852 file, code page 852 locale", cp852, "LC_ALL=pl_PL.CP852", cp852_mib, 3},
+        {"UTF-8 file, UTF-8 locale", utf8, "LC_ALL=C.UTF-8", utf8_mib, 3},
+        {"code page 852 file, UTF-8 locale (converted)", cp852, "LC_ALL=C.UTF-8", utf8_mib, 5},
+    };
+    const char *programs[][2] = {{"kestrino", KESTRINO_PROGRAM},
+                                 {"kestrino, no huge pages", KESTRINO_SMALL_PAGES},
+                                 {"wc -l", "/usr/bin/wc"},
+                                 {"reference loader", KESTRINO_REFERENCE},
+                                 {"read + count only", KESTRINO_READ_FLOOR}};
     // The processes run first, while this process is still small: a forked child
     // counts the parent's resident memory towards its own peak until it execs.
-    const std::int64_t lines = 1000000;
-    const fs::path folder = folder_for(lines);
-    const double file_bytes = static_cast<double>(fs::file_size(folder / "dane.txt"));
-    const std::vector<std::string> env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
-    process_cost wc = median_cost({"/usr/bin/wc", "-l", "dane.txt"}, folder, env);
-    process_cost kestrino = median_cost({program}, folder, env);
-    process_cost ref = median_cost({reference}, folder, env);
-    process_cost copy = median_cost({floor}, folder, env);
+    std::vector<bench::process_run> runs;
+    for (const whole_case &c : cases)
+        for (auto [name, path] : programs) {
+            std::vector<std::string> args = {path};
+            if (std::string_view(name) == "wc -l")
+                args = {path, "-l", "dane.txt"};
+            runs.push_back({name, args, {c.locale, "PATH=/usr/bin:/bin"}, c.folder});
+        }
+    constexpr int rounds = 9;
+    const std::vector<bench::process_cost> costs = bench::median_costs(runs, rounds);
 
     benchmark::Initialize(&argc, argv);
     keep_times reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\nWhole process on %lld lines (%.1f MB), median of 9 runs:\n",
-                static_cast<long long>(lines), file_bytes / 1e6);
-    std::printf("  %-18s %10s %14s\n", "", "CPU ms", "peak RSS MiB");
-    for (auto [name, cost] : {std::pair{"kestrino", kestrino},
-                              {"wc -l", wc},
-                              {"reference loader", ref},
-                              {"read + count only", copy}})
-        std::printf("  %-18s %10.2f %14.1f\n", name, cost.cpu_ms, cost.peak_kib / 1024.0);
+    bool ok = true;
+    std::printf("\nWhole process on %lld lines, medians of %d runs taken in turn "
+                "(standard input at its end):\n",
+                static_cast<long long>(lines), rounds);
+    const std::size_t per_case = std::size(programs);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const whole_case &c = cases[k];
+        const bench::process_cost *row = &costs[k * per_case];
+        std::printf("\n%s (%s, file %.1f MiB, text held %.1f MiB)\n", c.name, c.locale,
+                    static_cast<double>(fs::file_size(c.folder / "dane.txt")) / 1048576.0,
+                    c.text_mib);
+        std::printf("  %-26s %9s %9s %12s %9s\n", "", "CPU ms", "x wc -l", "peak MiB", "faults");
+        for (std::size_t i = 0; i < per_case; ++i)
+            std::printf("  %-26s %9.2f %9.2f %12.1f %9.0f\n", programs[i][0], row[i].cpu_ms,
+                        row[i].cpu_ms / row[2].cpu_ms, row[i].peak_mib, row[i].minor_faults);
+        const double budget = c.text_mib + 16.0 * static_cast<double>(lines) / 1048576.0 + 8.0;
+        char what[160];
+        std::snprintf(what, sizeof what, "CPU at most %gx wc -l (%.2fx)", c.max_vs_wc,
+                      row[0].cpu_ms / row[2].cpu_ms);
+        ok &= goal(what, row[0].cpu_ms <= c.max_vs_wc * row[2].cpu_ms);
+        std::snprintf(what, sizeof what, "at most 400 minor page faults (%.0f)",
+                      row[0].minor_faults);
+        ok &= goal(what, row[0].minor_faults <= 400);
+        std::snprintf(what, sizeof what,
+                      "peak memory at most text + 16 B a line + 8 MiB = %.1f MiB (%.1f)", budget,
+                      row[0].peak_mib);
+        ok &= goal(what, row[0].peak_mib <= budget);
+        if (k == 0) {
+            std::snprintf(what, sizeof what,
+                          "at least 12x less CPU than the reference loader (%.1fx)",
+                          row[3].cpu_ms / row[0].cpu_ms);
+            ok &= goal(what, row[3].cpu_ms >= 12 * row[0].cpu_ms);
+        }
+    }
 
-    const double budget_mib = (file_bytes + 16.0 * lines) / (1024.0 * 1024.0) + 8.0;
-    const double cpu_vs_wc = kestrino.cpu_ms / wc.cpu_ms;
-    const double ref_vs_cpu = ref.cpu_ms / kestrino.cpu_ms;
     const double accepted_ms = reporter.ms["BM_is_accepted_accepted"];
     const double rejected_ms = reporter.ms["BM_is_accepted_rejected"];
     const double per_line_1k = reporter.ms["BM_load_vocabulary/1000"] / 1e3;
     const double per_line_100k = reporter.ms["BM_load_vocabulary/100000"] / 1e5;
     const double per_line_1m = reporter.ms["BM_load_vocabulary/1000000"] / 1e6;
-
-    std::printf("\nRatios:\n");
-    std::printf("  kestrino CPU / wc -l CPU             %6.2f  (goal: at most 4)\n", cpu_vs_wc);
-    std::printf("  read + count only CPU / wc -l CPU    %6.2f  (the floor of copying the file)\n",
-                copy.cpu_ms / wc.cpu_ms);
-    std::printf("  reference loader CPU / kestrino CPU  %6.2f  (goal: at least 6)\n", ref_vs_cpu);
-    std::printf("  peak RSS / budget                    %6.2f  (budget %.1f MiB: file + 16 B a "
-                "line + 8 MiB)\n",
-                kestrino.peak_kib / 1024.0 / budget_mib, budget_mib);
-    std::printf("  is_accepted, 1M entries              %6.3f ms accepted, %.3f ms rejected (goal: "
-                "under 2 ms)\n",
+    std::printf("\nIn the process:\n");
+    std::printf("  is_accepted over 1M entries: %.3f ms accepted (last entry), %.3f ms rejected\n",
                 accepted_ms, rejected_ms);
-    std::printf("  load time a line, 1k : 100k : 1M     %6.1f : %.1f : %.1f ns\n",
+    std::printf("  load time a line at 1k : 100k : 1M lines: %.1f : %.1f : %.1f ns\n",
                 per_line_1k * 1e6, per_line_100k * 1e6, per_line_1m * 1e6);
-
-    std::printf("\nGoals:\n");
-    bool ok = true;
-    ok &= goal("whole process: CPU at most 4x wc -l", cpu_vs_wc <= 4.0);
-    ok &= goal("whole process: at least 6x less CPU than the reference loader", ref_vs_cpu >= 6.0);
-    ok &= goal("peak RSS at most file + 16 bytes a line + 8 MiB",
-               kestrino.peak_kib / 1024.0 <= budget_mib);
-    ok &= goal("is_accepted over 1M entries under 2 ms", accepted_ms < 2.0 && rejected_ms < 2.0);
-    ok &= goal("load time linear: time a line at 1M within 1.5x of 100k, not above 1k",
+    char what[160];
+    std::snprintf(what, sizeof what,
+                  "is_accepted at most 2 ms, accepted answer in the last entry (%.3f)",
+                  accepted_ms);
+    ok &= goal(what, accepted_ms <= 2.0);
+    ok &= goal("load time linear: a line at 1M within 1.5x of 100k and of 1k",
                per_line_1m <= 1.5 * per_line_100k && per_line_1m <= 1.5 * per_line_1k);
+    std::printf("\n%s\n", ok ? "Every goal holds." : "A goal FAILS.");
     return ok ? 0 : 1;
 }

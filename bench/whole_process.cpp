@@ -1,0 +1,67 @@
+#include "whole_process.hpp"
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace kestrino::bench {
+
+namespace {
+
+process_cost run_once(const process_run &run) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null_fd = open("/dev/null", O_RDWR);
+        dup2(null_fd, 0);
+        dup2(null_fd, 1);
+        dup2(null_fd, 2);
+        if (chdir(run.folder.c_str()) != 0)
+            _exit(127);
+        std::vector<char *> args, envp;
+        for (const std::string &a : run.argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        for (const std::string &e : run.env)
+            envp.push_back(const_cast<char *>(e.c_str()));
+        envp.push_back(nullptr);
+        execve(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return {cpu, static_cast<double>(usage.ru_maxrss) / 1024.0,
+            static_cast<double>(usage.ru_minflt)};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+std::vector<process_cost> median_costs(const std::vector<process_run> &runs, int rounds) {
+    std::vector<std::vector<process_cost>> all(runs.size());
+    for (int round = 0; round < rounds; ++round)
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            all[i].push_back(run_once(runs[i]));
+    std::vector<process_cost> medians;
+    for (const auto &costs : all) {
+        std::vector<double> cpu, peak, faults;
+        for (const process_cost &c : costs) {
+            cpu.push_back(c.cpu_ms);
+            peak.push_back(c.peak_mib);
+            faults.push_back(c.minor_faults);
+        }
+        medians.push_back({median(cpu), median(peak), median(faults)});
+    }
+    return medians;
+}
+
+} // namespace kestrino::bench

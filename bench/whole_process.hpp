@@ -1,0 +1,28 @@
+// Whole-process measurements: a program run to its end in a folder holding dane.txt,
+// with what the kernel counted for it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kestrino::bench {
+
+struct process_cost {
+    double cpu_ms = 0;   // user + system
+    double peak_mib = 0; // peak resident memory
+    double minor_faults = 0;
+};
+
+struct process_run {
+    std::string name;
+    std::vector<std::string> argv;
+    std::vector<std::string> env;
+    std::filesystem::path folder;
+};
+
+// Runs each program `rounds` times, taking them in turn, with standard input at its end
+// and output discarded, and returns the median of each figure, in the order given.
+std::vector<process_cost> median_costs(const std::vector<process_run> &runs, int rounds);
+
+} // namespace kestrino::bench
