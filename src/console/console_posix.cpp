@@ -1,7 +1,7 @@
 // The console on Linux and macOS terminals, pipes and files.
 //
 // The terminal is restored on every way out: close_console on a normal return, an
-// atexit handler for exit(), and handlers for SIGINT, SIGTERM and SIGHUP that put
+// atexit handler for exit(), and handlers for SIGINT, SIGQUIT, SIGTERM and SIGHUP that put
 // colours, title and input mode back with async-signal-safe calls and then let the
 // signal end the process, so the shell sees how it ended.
 //
@@ -75,7 +75,7 @@ void on_signal(int sig) {
     errno = saved_errno;
 }
 
-void on_exit() {
+void restore_at_exit() {
     restore_terminal();
 }
 
@@ -137,11 +137,11 @@ console open_console() {
         ::tcgetattr(STDIN_FILENO, &saved_termios);
     if (terminal) {
         restore_armed = 1;
-        std::atexit(on_exit);
+        std::atexit(restore_at_exit);
         struct sigaction action {};
         action.sa_handler = on_signal;
         sigemptyset(&action.sa_mask);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
             ::sigaction(sig, &action, nullptr);
     }
     return c;
@@ -160,7 +160,12 @@ void close_console(console &c) {
 namespace platform {
 
 void write_out(std::string_view bytes) {
-    write_all(STDOUT_FILENO, bytes.data(), bytes.size());
+    // A broken pipe has already ended the process by SIGPIPE; any other failure (a full
+    // disk, a device error) leaves nobody to show the dialogue to.
+    if (!write_all(STDOUT_FILENO, bytes.data(), bytes.size())) {
+        restore_terminal();
+        std::_Exit(exit_output_lost);
+    }
 }
 
 std::size_t read_in(char *buffer, std::size_t size) {

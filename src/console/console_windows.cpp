@@ -2,12 +2,14 @@
 // the command interpreter (cmd.exe) run through system(); sleeping is Sleep; text goes
 // through standard output and input as code page 852 bytes, converted by nobody.
 //
-// Standard output stays in text mode, so each LF is written as CR LF. Standard input is
-// read in binary mode: read_line itself folds CR LF and stops at Ctrl+Z (0x1A), the
-// same as text mode does, and the same on every platform.
+// Output is written to the standard output handle with WriteConsoleA or WriteFile, each
+// LF as CR LF; the C runtime's stdout is not used. Standard input is read in binary
+// mode: read_line itself folds CR LF and stops at Ctrl+Z (0x1A), the same as text mode
+// does, and the same on every platform.
 #include "console/console.hpp"
 #include "platform/platform.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -38,9 +40,31 @@ void close_console(console &c) {
 namespace platform {
 
 void write_out(std::string_view bytes) {
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
-    if (std::fflush(stdout) != 0 || !written)
-        std::_Exit(exit_output_lost); // nobody can see the dialogue any more
+    // Straight to the handle: the C runtime's stdout converts the bytes on the way to a
+    // console, and code page 852 letters then show as other characters. Each LF goes out
+    // as CR LF, as text mode wrote it, so that redirected output keeps its bytes.
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 8);
+    for (char ch : bytes) {
+        if (ch == '\n')
+            text += '\r';
+        text += ch;
+    }
+    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    const bool console = ::GetConsoleMode(out, &mode) != 0;
+    const char *p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left, 1u << 16));
+        DWORD written = 0;
+        const BOOL ok = console ? ::WriteConsoleA(out, p, chunk, &written, nullptr)
+                                : ::WriteFile(out, p, chunk, &written, nullptr);
+        if (!ok || written == 0)
+            std::_Exit(exit_output_lost); // nobody can see the dialogue any more
+        p += written;
+        left -= written;
+    }
 }
 
 std::size_t read_in(char *buffer, std::size_t size) {
@@ -62,7 +86,6 @@ void arm_title_restore() {
 }
 
 void run_command(std::string_view command) {
-    std::fflush(stdout);
     // The result is ignored: without an interpreter the drill goes on without it.
     (void)std::system(std::string(command).c_str());
 }

@@ -6,6 +6,7 @@ Usage: run_e2e.py PROGRAM EXAMPLE_DANE_TXT
 import io
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -138,10 +139,14 @@ class Piped(unittest.TestCase):
             self.assertTrue(out.endswith(b": \n"), out)
 
     def test_dane_txt_is_never_changed(self):
-        content = b"kot,cat\r\npies,dog\r\n\x1atail"
+        content = b"kot,kot\r\nkot\x1atail"
         with Folder(content) as folder:
             before = os.stat(folder.dane)
-            run_piped(folder, b"1\ncat\ndog\nkot\npies\n\n", UTF8)
+            # Every question accepts "kot", so the drill reads the file and runs to its
+            # summary: a program that quit early cannot pass.
+            status, out, _ = run_piped(folder, b"1\nkot\n", UTF8)
+            self.assertEqual(status, 0)
+            self.assertIn("Odpowiedziałeś poprawnie na 1 pytań z rzędu".encode(), out)
             after = os.stat(folder.dane)
             with open(folder.dane, "rb") as f:
                 self.assertEqual(f.read(), content)
@@ -274,12 +279,22 @@ class Hostile(unittest.TestCase):
             child.stdin.close()
 
     def test_broken_pipe_ends_at_once(self):
-        # Endless right answers into the program, its output cut after one byte: it must
-        # end by SIGPIPE instead of drilling on unseen.
+        # Endless wrong answers towards a target that is never reached, the output cut
+        # after one byte: the program must end by SIGPIPE instead of drilling on unseen.
         with Folder(b"kot") as folder:
-            result = subprocess.run(["/bin/bash", "-c", "yes kot | (echo 1; cat) | %s | head -c 1" % PROGRAM],
-                                    cwd=folder.path, capture_output=True, env=env(**UTF8), timeout=30)
-            self.assertEqual(len(result.stdout), 1)
+            script = "yes x | (echo 5; cat) | %s | head -c 1; s=${PIPESTATUS[2]}; echo; echo $s" % PROGRAM
+            result = subprocess.run(["/bin/bash", "-c", script], cwd=folder.path,
+                                    capture_output=True, env=env(**UTF8), timeout=30)
+            self.assertEqual(result.stdout.split(b"\n")[-2], b"141", result.stdout)
+
+    def test_write_error_ends_with_status_4(self):
+        # A full disk: every write fails with ENOSPC.
+        with Folder(b"kot") as folder:
+            for script in (b"", b"1\nkot\nk"):
+                with open("/dev/full", "wb") as full:
+                    result = subprocess.run([PROGRAM], cwd=folder.path, input=script, stdout=full,
+                                            stderr=subprocess.PIPE, env=env(**UTF8), timeout=30)
+                self.assertEqual((result.returncode, result.stderr), (4, b""), script)
 
     @unittest.skipIf(SANITIZED, "sanitizers reserve more address space than the limit allows")
     def test_out_of_memory_while_loading(self):
@@ -379,21 +394,57 @@ class Restore(unittest.TestCase):
         sh.expect_exact(b"READY> ")
         return sh
 
-    def interrupt_at(self, folder, reach):
+    def program_pid(self, sh):
+        """The program started by the shell: the shell's one child."""
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open("/proc/%s/stat" % entry) as f:
+                        fields = f.read().rsplit(")", 1)[1].split()
+                except OSError:
+                    continue
+                if int(fields[1]) == sh.pid:
+                    return int(entry)
+        self.fail("the program is not running")
+
+    def interrupt_at(self, folder, reach, sig=signal.SIGINT):
         sh = self.shell(folder)
         sh.sendline(b"stty -g > before")
         sh.expect_exact(b"READY> ")
         sh.sendline(PROGRAM.encode())
         reach(sh)
-        sh.sendintr()
+        if sig == signal.SIGINT:
+            sh.sendintr()
+        else:
+            os.kill(self.program_pid(sh), sig)
         sh.expect_exact(b"READY> ")
         self.assertIn(RESTORE, sh.before)
         sh.sendline(b"echo status=$?; stty -g > after; cmp -s before after && echo settings=same")
         sh.expect(rb"status=(\d+)\r\n")
-        self.assertEqual(sh.match.group(1), b"130")
+        self.assertEqual(int(sh.match.group(1)), 128 + sig, sig)
         sh.expect_exact(b"settings=same\r\n")
         sh.sendline(b"exit")
         sh.expect(pexpect.EOF)
+
+    def test_each_signal_at_the_key_wait_restores_and_ends_by_it(self):
+        for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP):
+            with Folder() as folder:
+                self.interrupt_at(folder, lambda sh: sh.expect_exact(KEY_PROMPT), sig)
+
+    def test_a_key_of_several_bytes_is_taken_whole(self):
+        # An arrow key or a Polish letter at the key wait: none of its bytes may be left
+        # for the shell to read as the start of its next command.
+        for key in (b"\x1b[A", "ż".encode()):
+            with Folder() as folder:
+                sh = self.shell(folder)
+                sh.sendline(PROGRAM.encode())
+                sh.expect_exact(KEY_PROMPT)
+                sh.send(key)
+                sh.expect_exact(b"READY> ")
+                sh.sendline(b"echo clean-$?")
+                sh.expect_exact(b"clean-1\r\n")
+                sh.sendline(b"exit")
+                sh.expect(pexpect.EOF)
 
     def test_ctrl_c_at_the_key_wait(self):
         with Folder() as folder:

@@ -64,6 +64,18 @@ class Wine(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertIn(word + b": \r\nDobrze!", out)
 
+    def test_write_error_ends_with_status_4(self):
+        folder = tempfile.mkdtemp(prefix="kestrino-wine-")
+        try:
+            with open(os.path.join(folder, "dane.txt"), "wb") as f:
+                f.write(b"kot")
+            with open("/dev/full", "wb") as full:
+                result = subprocess.run(["wine", PROGRAM], cwd=folder, input=b"1\r\nkot\r\nk",
+                                        stdout=full, stderr=subprocess.DEVNULL, timeout=120)
+            self.assertEqual(result.returncode, 4)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
     def test_end_of_input(self):
         for script in (b"", b"0\r\n", b"3\r\nkot\r\n", b"1\r\n\x1a"):
             status, out, _ = run(b"kot", script)
