@@ -1,7 +1,7 @@
 SHELL := /bin/bash
 # Front door: the real work is in CMakePresets.json.
-TEST_PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev python3-pexpect \
-                 dpkg-dev util-linux g++-mingw-w64-x86-64-posix wine wine64
+TEST_PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev python3-pexpect python3-pyte \
+                 dpkg-dev util-linux g++-mingw-w64-x86-64-posix wine wine64 locales locale:pl_PL.UTF-8
 FUZZ_SECONDS ?= 60
 
 .PHONY: all run test deps windows package bench fuzz clean

@@ -70,6 +70,8 @@ TEST(ConsoleTerminal, TitleIsSavedOnceThenSet) {
 
 TEST(ConsoleTerminal, SchemesAreColourSequences) {
     console c = captured(console_form::terminal);
+    clear_screen(c);
+    c.record.clear();
     set_scheme(c, colour_scheme::normal);
     set_scheme(c, colour_scheme::alert);
     set_scheme(c, colour_scheme::result);
@@ -80,6 +82,7 @@ TEST(ConsoleTerminal, SchemesAreColourSequences) {
 // included: the text since the last clear is painted again in the new colours.
 TEST(ConsoleTerminal, SchemeChangeRepaintsTextSinceClear) {
     console c = captured(console_form::terminal, "cat\n");
+    c.line_editor = true;
     set_scheme(c, colour_scheme::normal);
     clear_screen(c);
     end_line(c);
@@ -94,19 +97,89 @@ TEST(ConsoleTerminal, SchemeChangeRepaintsTextSinceClear) {
 }
 
 TEST(ConsoleTerminal, NoRepaintBeforeTheFirstClear) {
-    // Before the program has cleared the screen, the text above belongs to the shell.
+    // Before the program has cleared the screen, the text above belongs to the shell:
+    // only the window below the cursor takes the colours.
     console c = captured(console_form::terminal);
     write_text(c, "prompt");
     end_line(c);
     c.record.clear();
     set_scheme(c, colour_scheme::alert);
-    EXPECT_EQ(c.record, "\x1b[0;91;40m");
+    EXPECT_EQ(c.record, "\x1b[0;91;40m\x1b[J");
 }
 
-TEST(ConsoleTerminal, ClearErasesScreenAndScrollback) {
+// The drill runs on the alternate screen: the user's screen and scrollback are never
+// erased.
+TEST(ConsoleTerminal, FirstClearEntersTheAlternateScreen) {
     console c = captured(console_form::terminal);
     clear_screen(c);
-    EXPECT_EQ(c.record, "\x1b[H\x1b[2J\x1b[3J");
+    clear_screen(c);
+    EXPECT_EQ(c.record, "\x1b[?1049h\x1b[H\x1b[2J\x1b[H\x1b[2J");
+}
+
+// Typed input only becomes screen text through the line editor, which shows it: a line
+// read from elsewhere is not repainted, since it never was on the screen.
+TEST(ConsoleTerminal, LinesFromElsewhereAreNotRepainted) {
+    console c = captured(console_form::terminal, "cat\n");
+    clear_screen(c);
+    write_text(c, "kot: ");
+    ASSERT_EQ(read_line(c), "cat");
+    EXPECT_EQ(c.screen, "kot: ");
+}
+
+// The line editor, key by key: what each script of keys gives as lines.
+TEST(ConsoleLineEditor, KeysEditTheLine) {
+    using lines = std::vector<std::optional<std::string>>;
+    struct row {
+        const char *what;
+        std::string keys;
+        lines expected;
+    };
+    const std::string left = "\x1b[D", right = "\x1b[C", up = "\x1b[A", down = "\x1b[B";
+    const row rows[] = {
+        {"plain line", "kot\n", {"kot", std::nullopt}},
+        {"CR ends a line, CR LF once", "kot\rpies\r\n", {"kot", "pies", std::nullopt}},
+        {"insert after moving left", "ot" + left + left + "k\n", {"kot", std::nullopt}},
+        {"left at the start stays", left + left + "kot\n", {"kot", std::nullopt}},
+        {"right after left", "kt" + left + right + left + "o\n", {"kot", std::nullopt}},
+        {"home and end", "ot\x1b[Hk\x1b[F!\n", {"kot!", std::nullopt}},
+        {"other home and end keys", "o\x1b[1~k\x1b[4~t\x1bOHx\x1bOF\n", {"xkot", std::nullopt}},
+        {"Ctrl+A and Ctrl+E", "ot\x01k\x05s\n", {"kots", std::nullopt}},
+        {"backspace, both codes", "kox\x7ft\x08t\n", {"kot", std::nullopt}},
+        {"delete under the cursor",
+         "kxot" + left + left + left + "\x1b[3~\n",
+         {"kot", std::nullopt}},
+        {"Ctrl+U clears", "abc\x15kot\n", {"kot", std::nullopt}},
+        {"up recalls, down returns",
+         "first\n" + up + "\nx" + up + up + down + down + "\n",
+         {"first", "first", "x", std::nullopt}},
+        {"other keys are ignored", "k\x1b[5~o\x07\x1b[15~t\x1bOP\x1bx\n", {"kot", std::nullopt}},
+        {"a letter of two bytes is one character",
+         "żłw" + left + left + "ó\n",
+         {"żółw", std::nullopt}},
+        {"backspace takes a whole letter", "kż\x7fot\n", {"kot", std::nullopt}},
+        {"Ctrl+D on an empty line ends the input", "\x04kot\n", {std::nullopt}},
+        {"Ctrl+D in a line is ignored", "ko\x04t\n", {"kot", std::nullopt}},
+        {"the end of input ends a last line", "kot", {"kot", std::nullopt}},
+    };
+    for (const row &r : rows) {
+        console c = captured(console_form::terminal, r.keys);
+        c.line_editor = true;
+        EXPECT_EQ(read_all(c), r.expected) << r.what;
+    }
+}
+
+// What the user types is shown through the same filter as words: no typed byte reaches
+// the terminal as a control sequence, and the repaint shows it the same way.
+TEST(ConsoleLineEditor, TypedTextIsShownThroughTheFilter) {
+    console c = captured(console_form::terminal, "a\xc2\x9b"
+                                                 "31mb\n");
+    c.line_editor = true;
+    clear_screen(c);
+    ASSERT_EQ(read_line(c), "a\xc2\x9b"
+                            "31mb");
+    EXPECT_EQ(c.record.find("\xc2\x9b"), std::string::npos);
+    EXPECT_NE(c.record.find("a\\x9b31mb"), std::string::npos) << c.record;
+    EXPECT_EQ(c.screen, "a\\x9b31mb\n");
 }
 
 TEST(ConsoleTerminal, NoColourMeansNoColourSequences) {

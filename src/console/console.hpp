@@ -6,7 +6,9 @@
 //               (<title ...>, <color 0a>, <cls>, <pause>, <sleep 100>, {typed line}),
 //               input comes from `script`, sleeping only advances a virtual clock;
 //   plain     - pipes, files, TERM=dumb: the dialogue's text alone, no escape sequences;
-//   terminal  - an xterm-like terminal: title, colours and clearing as escape sequences;
+//   terminal  - an xterm-like terminal: title, colours and clearing as escape sequences,
+//               the drill on the alternate screen, and (when the input is the terminal
+//               too) a line editor of its own;
 //   windows   - the Windows console: "title", "color", "cls" and "pause" run by the
 //               command interpreter, bytes written and read unchanged.
 //
@@ -21,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrino {
 
@@ -46,9 +49,15 @@ struct console {
     // Terminal form: the dialogue text shown since the last clear, repainted when the
     // scheme changes (the Windows console recolours the whole window at once).
     std::string screen;
-    bool screen_from_top = false;
+    bool screen_from_top = false; // a clear has happened: the drill is on the alternate screen
     bool title_saved = false;
+    std::string title; // as shown, for taking the terminal again after Ctrl+Z
     colour_scheme scheme = colour_scheme::normal;
+    std::string main_text;    // what the program wrote on the main screen
+    std::string kept;         // written again on the main screen after exit
+    bool line_editor = false; // read_line edits the line itself (input is the terminal)
+    int columns = 80;
+    std::vector<std::string> history; // lines read so far, for Up and Down
 
     std::string out; // written but not yet flushed
     std::string in;  // read from the input stream but not yet used
@@ -92,8 +101,13 @@ void write_word(console &c, std::string_view word);
 void end_line(console &c);
 
 // Flushes the output, then reads one line without its line end (CR LF counts as LF).
-// Returns nothing once the input has ended (end of file, or a 0x1A byte).
+// Returns nothing once the input has ended (end of file, or a 0x1A byte; in the line
+// editor, Ctrl+D on an empty line).
 std::optional<std::string> read_line(console &c);
+
+// What is on the screen now (the text since the last clear) stays on the user's screen
+// after the program has ended, in the terminal's own colours.
+void keep_after_exit(console &c);
 
 // Milliseconds of a steady wall clock, for timing the drill.
 std::uint64_t now_ms(console &c);

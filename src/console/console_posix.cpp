@@ -1,25 +1,30 @@
 // The console on Linux and macOS terminals, pipes and files.
 //
-// The terminal is restored on every way out: close_console on a normal return, an
-// atexit handler for exit(), and handlers for SIGINT, SIGQUIT, SIGTERM and SIGHUP that put
-// colours, title and input mode back with async-signal-safe calls and then let the
-// signal end the process, so the shell sees how it ended.
-//
-// Escape sequences written here (the rest are in console.cpp):
-//   ESC [ 0 m       the terminal's own colours
-//   ESC [ 23 ; 0 t  the title saved at start-up
+// On a terminal whose input is a terminal too, the input is in non-canonical mode
+// without echo for the whole run (signals stay on): the console edits the line itself.
+// The terminal is handed back on every way out: close_console on a normal return, an
+// atexit handler for exit(), and handlers for SIGINT, SIGQUIT, SIGTERM and SIGHUP that
+// put the input mode back and write the handover bytes that the console has prepared
+// (main screen, colours, title) with async-signal-safe calls, then let the signal end
+// the process, so the shell sees how it ended. SIGTSTP (Ctrl+Z) hands the terminal back
+// the same way and stops; once continued, the program takes it again and the console
+// repaints. SIGWINCH is noted for the line editor.
 #include "console/console.hpp"
 #include "platform/platform.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <new>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
@@ -28,11 +33,20 @@ namespace kestrino {
 
 namespace {
 
-// State for the restore, readable from a signal handler.
-volatile std::sig_atomic_t restore_armed = 0;
-volatile std::sig_atomic_t restore_title = 0;
-volatile std::sig_atomic_t restore_termios = 0; // the key wait has changed the input mode
-termios saved_termios;
+// State for handing the terminal back, readable from a signal handler.
+volatile std::sig_atomic_t raw_input = 0;     // the input mode is ours to put back
+volatile std::sig_atomic_t handover_used = 0; // `first` has been written once
+volatile std::sig_atomic_t handed_back = 0;   // the terminal is the user's again
+volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t continued = 0;
+termios saved_termios, drill_termios;
+
+// The handover bytes, set by the console with signals blocked.
+struct handover_text {
+    char bytes[4096];
+    std::size_t size = 0;
+};
+handover_text handover_first, handover_again, handover_resume;
 
 // Writes all bytes; false when the descriptor refuses them.
 bool write_all(int fd, const char *data, std::size_t size) {
@@ -49,20 +63,20 @@ bool write_all(int fd, const char *data, std::size_t size) {
     return true;
 }
 
-// Async-signal-safe: only write() and tcsetattr().
+void write_handover(const handover_text &text) {
+    write_all(STDOUT_FILENO, text.bytes, text.size);
+}
+
+// Async-signal-safe: only write() and tcsetattr(). Once handed back, the terminal is
+// left alone (a second title restore would take an older title off the stack).
 void restore_terminal() {
-    if (restore_termios) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
-        restore_termios = 0;
-    }
-    if (!restore_armed)
+    if (handed_back)
         return;
-    static const char reset[] = "\x1b[0m";
-    static const char title[] = "\x1b[23;0t";
-    write_all(STDOUT_FILENO, reset, sizeof reset - 1);
-    if (restore_title)
-        write_all(STDOUT_FILENO, title, sizeof title - 1);
-    restore_armed = 0;
+    handed_back = 1;
+    if (raw_input)
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+    write_handover(handover_used ? handover_again : handover_first);
+    handover_used = 1;
 }
 
 void on_signal(int sig) {
@@ -73,6 +87,34 @@ void on_signal(int sig) {
     ::signal(sig, SIG_DFL);
     ::raise(sig);
     errno = saved_errno;
+}
+
+void on_stop(int) {
+    int saved_errno = errno;
+    restore_terminal();
+    // Stop here, by the default action of SIGTSTP: unblocked, it stops the process at
+    // once; the lines below run once it is continued.
+    struct sigaction action {
+    }, previous{};
+    action.sa_handler = SIG_DFL;
+    ::sigaction(SIGTSTP, &action, &previous);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ::raise(SIGTSTP);
+    ::sigprocmask(SIG_BLOCK, &stop, nullptr);
+    ::sigaction(SIGTSTP, &previous, nullptr);
+    if (raw_input)
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &drill_termios);
+    write_handover(handover_resume);
+    handed_back = 0;
+    continued = 1;
+    errno = saved_errno;
+}
+
+void on_resize(int) {
+    resized = 1;
 }
 
 void restore_at_exit() {
@@ -132,17 +174,30 @@ console open_console() {
     c.form = terminal ? console_form::terminal : console_form::plain;
     const char *no_colour = std::getenv("NO_COLOR");
     c.colour = !(no_colour && *no_colour);
+    c.line_editor = terminal && c.stdin_is_tty;
+    c.columns = platform::terminal_columns();
+    if (!terminal)
+        return c;
 
-    if (c.stdin_is_tty)
-        ::tcgetattr(STDIN_FILENO, &saved_termios);
-    if (terminal) {
-        restore_armed = 1;
-        std::atexit(restore_at_exit);
-        struct sigaction action {};
-        action.sa_handler = on_signal;
-        sigemptyset(&action.sa_mask);
-        for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
-            ::sigaction(sig, &action, nullptr);
+    std::atexit(restore_at_exit);
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = on_signal;
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+        ::sigaction(sig, &action, nullptr);
+    // No SA_RESTART: a wait for input or a sleep returns, so that the screen is
+    // repainted at once.
+    action.sa_handler = on_resize;
+    ::sigaction(SIGWINCH, &action, nullptr);
+    if (c.line_editor && ::tcgetattr(STDIN_FILENO, &saved_termios) == 0) {
+        action.sa_handler = on_stop;
+        ::sigaction(SIGTSTP, &action, nullptr);
+        drill_termios = saved_termios;
+        drill_termios.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        drill_termios.c_cc[VMIN] = 1;
+        drill_termios.c_cc[VTIME] = 0;
+        raw_input = 1;
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &drill_termios);
     }
     return c;
 }
@@ -155,6 +210,10 @@ void close_console(console &c) {
         c.out.clear();
     }
     restore_terminal();
+    raw_input = 0;
+    // What the drill ended with stays on the user's screen, in the terminal's colours.
+    if (!c.kept.empty())
+        platform::write_out(c.kept);
 }
 
 namespace platform {
@@ -178,38 +237,67 @@ std::size_t read_in(char *buffer, std::size_t size) {
     }
 }
 
-bool read_key() {
-    termios raw = saved_termios;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    restore_termios = 1;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    char key = 0;
-    bool got = read_in(&key, 1) == 1;
-    if (got) {
-        // A key may send several bytes (an arrow key, a Polish letter): take them all,
-        // so none of them is left for the shell. Escape sequences may trail a little.
-        raw.c_cc[VMIN] = 0;
-        raw.c_cc[VTIME] = key == '\x1b' ? 1 : 0;
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-        char rest[64];
-        while (read_in(rest, sizeof rest) > 0) {
-        }
-    }
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
-    restore_termios = 0;
-    return got;
+long read_terminal(char *buffer, std::size_t size, int timeout_ms) {
+    if (resized || continued)
+        return -1;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready = ::poll(&input, 1, timeout_ms);
+    if (ready <= 0)
+        return -1; // the time ran out, or a signal came
+    ssize_t n = ::read(STDIN_FILENO, buffer, size);
+    if (n < 0)
+        return errno == EINTR || errno == EAGAIN ? -1 : 0;
+    return static_cast<long>(n);
 }
 
-void sleep(std::uint32_t ms) {
+screen_event take_screen_event() {
+    if (continued) {
+        continued = 0;
+        resized = 0;
+        return screen_event::continued;
+    }
+    if (resized) {
+        resized = 0;
+        return screen_event::resized;
+    }
+    return screen_event::none;
+}
+
+int terminal_columns() {
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
+
+int char_width(char32_t code_point) {
+    int width = ::wcwidth(static_cast<wchar_t>(code_point));
+    return width < 0 ? 1 : width;
+}
+
+std::uint32_t sleep(std::uint32_t ms) {
     timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+        if (resized || continued)
+            return static_cast<std::uint32_t>(left.tv_sec * 1000 + left.tv_nsec / 1000000) + 1;
     }
+    return 0;
 }
 
-void arm_title_restore() {
-    restore_title = 1;
+void set_terminal_handover(std::string_view first, std::string_view again,
+                           std::string_view resume) {
+    // Blocked while the bytes change, so that a handler never writes half of them.
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &previous);
+    auto set = [](handover_text &text, std::string_view bytes) {
+        text.size = std::min(bytes.size(), sizeof text.bytes);
+        std::memcpy(text.bytes, bytes.data(), text.size);
+    };
+    set(handover_first, first);
+    set(handover_again, again);
+    set(handover_resume, resume);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void run_command(std::string_view) {

@@ -72,17 +72,31 @@ std::size_t read_in(char *buffer, std::size_t size) {
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
-bool read_key() {
-    // The Windows form waits for a key with the interpreter's "pause".
-    return false;
+// The Windows form reads lines through the console's own line input and waits for a
+// key with "pause": the terminal functions below are not used there.
+long read_terminal(char *buffer, std::size_t size, int) {
+    return static_cast<long>(read_in(buffer, size));
 }
 
-void sleep(std::uint32_t ms) {
+screen_event take_screen_event() {
+    return screen_event::none;
+}
+
+int terminal_columns() {
+    return 80;
+}
+
+int char_width(char32_t) {
+    return 1;
+}
+
+std::uint32_t sleep(std::uint32_t ms) {
     ::Sleep(ms);
+    return 0;
 }
 
-void arm_title_restore() {
-    // The Windows console keeps the title it was given; nothing to put back.
+void set_terminal_handover(std::string_view, std::string_view, std::string_view) {
+    // The Windows console keeps what it was given; nothing to hand back.
 }
 
 void run_command(std::string_view command) {

@@ -73,6 +73,7 @@ int run_drill(console &c, drill_random &rng) {
     state.end = static_cast<std::int64_t>(now_ms(c));
 
     print_summary(c, state);
+    keep_after_exit(c);
     end_line(c);
     pause_for_key(c);
     return exit_done;

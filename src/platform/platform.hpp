@@ -16,15 +16,35 @@ void write_out(std::string_view bytes);
 // Reads up to `size` bytes of standard input; 0 at its end or on an error.
 std::size_t read_in(char *buffer, std::size_t size);
 
-// Reads one key from the terminal without waiting for Enter and without echo.
-// Returns false at the end of input.
-bool read_key();
+// Terminal input for the line editor and the key wait (the terminal is in
+// non-canonical mode without echo for the whole run): waits up to `timeout_ms` for
+// input, or without limit when it is negative. Returns how many bytes were read, 0 at
+// the end of input, -1 when the time ran out or a screen event came first.
+long read_terminal(char *buffer, std::size_t size, int timeout_ms);
 
-// Blocks the thread for `ms` milliseconds.
-void sleep(std::uint32_t ms);
+// What happened to the screen since the last call.
+enum class screen_event {
+    none,
+    resized,   // the window changed its size
+    continued, // the program was stopped (Ctrl+Z) and has been continued: repaint it all
+};
+screen_event take_screen_event();
 
-// The terminal's title has been saved: put it back on every way out.
-void arm_title_restore();
+// The terminal's width in columns; 80 when it cannot be told.
+int terminal_columns();
+
+// How many cells a character takes on the terminal: 0, 1 or 2.
+int char_width(char32_t code_point);
+
+// Blocks the thread for `ms` milliseconds. Returns early, with the milliseconds left,
+// when a screen event comes; 0 when the time is up.
+std::uint32_t sleep(std::uint32_t ms);
+
+// What to write when the program hands the terminal back (at exit, on a deadly
+// signal, on Ctrl+Z): `first` the first time, `again` after a Ctrl+Z has been
+// continued; and `resume`, written when it takes the terminal again after Ctrl+Z.
+// The input mode is put back and taken again by the platform itself.
+void set_terminal_handover(std::string_view first, std::string_view again, std::string_view resume);
 
 // Runs one command through the command interpreter and waits for it.
 void run_command(std::string_view command);

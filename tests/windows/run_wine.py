@@ -14,6 +14,9 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import scripted_drill  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import terminal  # noqa: E402
+
 PROGRAM = None
 
 
@@ -81,6 +84,40 @@ class Wine(unittest.TestCase):
             status, out, _ = run(b"kot", script)
             self.assertEqual(status, 2, script)
             self.assertTrue(out.endswith(b": \r\n"), out)
+
+
+class WineConsole(unittest.TestCase):
+    """kestrino.exe in Wine's own console, shown in a pseudo-terminal under a Polish
+    locale: the console's code page is 852, and Wine renders what the program writes
+    in the locale's UTF-8, as a Windows console window would show it."""
+
+    def session(self, dane):
+        folder = tempfile.mkdtemp(prefix="kestrino-wine-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        if dane is not None:
+            with open(os.path.join(folder, "dane.txt"), "wb") as f:
+                f.write(dane)
+        env = dict(os.environ, LANG="pl_PL.UTF-8", LC_ALL="pl_PL.UTF-8", TERM="xterm")
+        return terminal.Session(["wine", PROGRAM], folder, env, rows=25, columns=80)
+
+    def test_messages_show_polish_letters(self):
+        s = self.session(None)
+        s.wait_for("BŁĄD: Nie znaleziono dane.txt", timeout=120)
+        s.wait_for("Sprawdź, czy plik i program znajdują się w tym samym folderze")
+        s.send(b"k")
+        s.finish()
+
+    def test_code_page_852_word_shown_and_typed(self):
+        word = "żółw"
+        s = self.session((word + "," + word).encode("cp852"))
+        s.wait_for("Ile pytań z rzędu ma być poprawnie ?:", timeout=120)
+        s.send(b"1\r")
+        s.wait_for(word + ":")
+        s.send(word.encode() + b"\r")
+        s.wait_for("Odpowiedziałeś poprawnie na 1 pytań z rzędu")
+        s.wait_for("Błędnych odpowiedzi: 0")
+        s.send(b"k")
+        self.assertEqual(s.finish(), 0)
 
 
 if __name__ == "__main__":

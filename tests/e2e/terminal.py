@@ -1,0 +1,161 @@
+"""A terminal for the tests: a program in a pseudo-terminal, its output fed to a
+terminal emulator (pyte), so that a test checks what a person would see: the cells and
+their colours, the main screen's scrollback, the alternate screen and the window title.
+
+pyte knows neither the alternate screen (ESC [ ? 1049 h/l) nor the title stack
+(ESC [ 22 ; 0 t, ESC [ 23 ; 0 t); both are added here as xterm does them.
+"""
+import copy
+import time
+
+import pexpect
+import pyte
+
+# Colours as pyte names them: the bright colours 91, 92, 93 are red, green and brown
+# drawn bold.
+RED, GREEN, YELLOW = "red", "green", "brown"
+
+
+class Screen(pyte.HistoryScreen):
+    def __init__(self, columns, lines):
+        super().__init__(columns, lines, history=2000)
+        self.main = None  # the main screen, kept aside while the alternate one is shown
+        self.titles = []
+
+    def set_mode(self, *modes, **kwargs):
+        if kwargs.get("private") and 1049 in modes:
+            if self.main is None:
+                self.main = (copy.deepcopy(self.buffer), copy.copy(self.cursor),
+                             list(self.history.top))
+                self.buffer.clear()
+                self.dirty.update(range(self.lines))
+            modes = tuple(m for m in modes if m != 1049)
+        super().set_mode(*modes, **kwargs)
+
+    def reset_mode(self, *modes, **kwargs):
+        if kwargs.get("private") and 1049 in modes:
+            if self.main is not None:
+                buffer, cursor, top = self.main
+                self.buffer.clear()
+                self.buffer.update(buffer)
+                self.cursor = cursor
+                self.history.top.clear()
+                self.history.top.extend(top)
+                self.dirty.update(range(self.lines))
+                self.main = None
+            modes = tuple(m for m in modes if m != 1049)
+        super().reset_mode(*modes, **kwargs)
+
+    # pyte repaints only cells that were written before; a terminal paints every cell
+    # of the erased range in the current colours.
+    def erase_in_display(self, how=0, *args, **kwargs):
+        super().erase_in_display(how)
+        rows = range(self.lines) if how in (2, 3) else \
+            range(self.cursor.y + 1, self.lines) if how == 0 else range(self.cursor.y)
+        for y in rows:
+            line = self.buffer[y]
+            for x in range(self.columns):
+                line[x] = self.cursor.attrs
+        if how in (0, 1):
+            self.erase_in_line(how)
+
+    def erase_in_line(self, how=0, *args, **kwargs):
+        super().erase_in_line(how)
+        columns = range(self.cursor.x, self.columns) if how == 0 else \
+            range(self.cursor.x + 1) if how == 1 else range(self.columns)
+        line = self.buffer[self.cursor.y]
+        for x in columns:
+            line[x] = self.cursor.attrs
+
+    def window_manipulation(self, *params, **kwargs):
+        if params[:1] == (22,):
+            self.titles.append(self.title)
+        elif params[:1] == (23,) and self.titles:
+            self.title = self.titles.pop()
+
+
+class Stream(pyte.ByteStream):
+    csi = dict(pyte.ByteStream.csi, t="window_manipulation")
+
+
+def row_text(line, columns):
+    return "".join(line[x].data for x in range(columns)).rstrip()
+
+
+class Session:
+    """One program (or shell) in a pseudo-terminal of `rows` by `columns`."""
+
+    def __init__(self, argv, cwd, env, rows=24, columns=80, title="shell"):
+        self.screen = Screen(columns, rows)
+        self.screen.title = title
+        self.stream = Stream(self.screen)
+        self.raw = b""
+        self.child = pexpect.spawn(argv[0], argv[1:], cwd=cwd, env=env, timeout=20,
+                                   dimensions=(rows, columns))
+
+    def pump(self, timeout=0.05):
+        """Feeds what the program has written so far; False once it has ended."""
+        try:
+            data = self.child.read_nonblocking(65536, timeout)
+        except pexpect.TIMEOUT:
+            return True
+        except pexpect.EOF:
+            return False
+        self.raw += data
+        self.stream.feed(data)
+        return True
+
+    def lines(self):
+        return [row_text(self.screen.buffer[y], self.screen.columns)
+                for y in range(self.screen.lines)]
+
+    def history(self):
+        return [row_text(line, self.screen.columns) for line in self.screen.history.top]
+
+    def text(self):
+        return "\n".join(self.lines())
+
+    def wait_for(self, what, timeout=15):
+        """Waits until `what` (a text, or a test of the session) holds on the screen."""
+        test = (lambda s: what in s.text()) if isinstance(what, str) else what
+        deadline = time.monotonic() + timeout
+        while not test(self):
+            if time.monotonic() > deadline or not self.pump():
+                self.pump(0.2)
+                if test(self):
+                    return
+                raise AssertionError("screen never showed %r:\n%s" % (what, self.text()))
+
+    def settle(self, seconds=0.3):
+        """Feeds output until the program has been quiet for `seconds`."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            before = len(self.raw)
+            if not self.pump(0.05):
+                return
+            if len(self.raw) != before:
+                deadline = time.monotonic() + seconds
+
+    def resize(self, rows, columns):
+        """Changes the window's size, as a person dragging its corner would."""
+        self.screen.resize(rows, columns)
+        self.child.setwinsize(rows, columns)
+
+    def send(self, data):
+        self.child.send(data)
+
+    def cells(self):
+        """Every cell of the screen as (row, column, character)."""
+        for y in range(self.screen.lines):
+            line = self.screen.buffer[y]
+            for x in range(self.screen.columns):
+                yield y, x, line[x]
+
+    def finish(self):
+        """Waits for the program to end; its exit status, or 128 + the signal."""
+        while self.pump(0.2):
+            pass
+        self.child.close()
+        if self.child.signalstatus is not None:
+            return 128 + self.child.signalstatus
+        return self.child.exitstatus
