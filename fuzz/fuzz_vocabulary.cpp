@@ -1,5 +1,7 @@
 // The vocabulary reader on arbitrary bytes: the entries rebuild the file's lines, and
-// every entry keeps the split rules; conversion for a UTF-8 console keeps every side.
+// every entry keeps the split rules. For a UTF-8 console, a leading byte-order mark is
+// dropped and every side is its file bytes, converted from code page 852 when its line
+// is not valid UTF-8.
 #include "text/cp852.hpp"
 #include "vocabulary/vocabulary.hpp"
 
@@ -50,12 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(rebuilt == folded);
 
     vocabulary u;
-    check(parse_vocabulary(bytes, u) == load_status::loaded);
-    check(use_encoding(u, text_encoding::utf8) == load_status::loaded);
-    bool converted = !is_valid_utf8({text(v), v.text_size});
-    check(u.numoflines == v.numoflines);
-    for (std::int32_t z = 0; z < v.numoflines; ++z) {
-        std::string h1(half1(v, z)), h2(half2(v, z));
+    check(parse_vocabulary(bytes, u, text_encoding::utf8) == load_status::loaded);
+    std::string_view unmarked = bytes;
+    if (unmarked.starts_with("\xEF\xBB\xBF"))
+        unmarked.remove_prefix(3);
+    vocabulary w; // the same file, its bytes as they are, without the mark
+    check(parse_vocabulary(unmarked, w) == load_status::loaded);
+    check(u.numoflines == w.numoflines);
+    for (std::int32_t z = 0; z < w.numoflines; ++z) {
+        const bool converted = !is_valid_utf8(line(w, z));
+        std::string h1(half1(w, z)), h2(half2(w, z));
         check(half1(u, z) == (converted ? cp852_to_utf8(h1) : h1));
         check(half2(u, z) == (converted ? cp852_to_utf8(h2) : h2));
     }

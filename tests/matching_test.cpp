@@ -10,9 +10,9 @@
 namespace kestrino {
 namespace {
 
-vocabulary parse(const std::string &bytes) {
+vocabulary parse(const std::string &bytes, text_encoding encoding = text_encoding::cp852) {
     vocabulary v;
-    EXPECT_EQ(parse_vocabulary(bytes, v), load_status::loaded);
+    EXPECT_EQ(parse_vocabulary(bytes, v, encoding), load_status::loaded);
     return v;
 }
 
@@ -89,8 +89,7 @@ TEST(Matching, Cp852FileAcceptsTheSameAnswersOnAUtf8Console) {
                              "dka\r\n\x9d\xe0"
                              "D\x8d,BOAT\r\nkot";
     const vocabulary cp = parse(file);
-    vocabulary utf = parse(file);
-    ASSERT_EQ(use_encoding(utf, text_encoding::utf8), load_status::loaded);
+    vocabulary utf = parse(file, text_encoding::utf8);
 
     std::vector<std::string> candidates = {"", "x",
                                            "\x88\xa2"

@@ -23,9 +23,9 @@ sides entries(const vocabulary &v) {
     return out;
 }
 
-vocabulary parse(const std::string &bytes) {
+vocabulary parse(const std::string &bytes, text_encoding encoding = text_encoding::cp852) {
     vocabulary v;
-    EXPECT_EQ(parse_vocabulary(bytes, v), load_status::loaded);
+    EXPECT_EQ(parse_vocabulary(bytes, v, encoding), load_status::loaded);
     return v;
 }
 
@@ -154,8 +154,8 @@ TEST(VocabularyLines, EveryEntryOfALargeFileAcceptsItsOwnAnswer) {
 
 TEST(VocabularyLines, LineCountGuard) {
     vocabulary v;
-    EXPECT_EQ(parse_vocabulary("a\nb\nc", v, 3), load_status::loaded);
-    EXPECT_EQ(parse_vocabulary("a\nb\nc\n", v, 3), load_status::too_large);
+    EXPECT_EQ(parse_vocabulary("a\nb\nc", v, text_encoding::cp852, 3), load_status::loaded);
+    EXPECT_EQ(parse_vocabulary("a\nb\nc\n", v, text_encoding::cp852, 3), load_status::too_large);
 }
 
 class VocabularyFile : public test::in_temp_dir {};
@@ -200,20 +200,18 @@ TEST(VocabularyEncoding, Cp852FileIsConvertedSideBySide) {
     // żółw,turtle / kot (no comma) / łódź,boat,łódka
     vocabulary v = parse("\xbe\xa2\x88w,turtle\r\nkot\r\n\x88\xa2"
                          "d\xab,boat,\x88\xa2"
-                         "dka");
-    ASSERT_EQ(use_encoding(v, text_encoding::utf8), load_status::loaded);
+                         "dka",
+                         text_encoding::utf8);
     EXPECT_EQ(entries(v), (sides{{"żółw", "turtle"}, {"kot", "kot"}, {"łódź", "boat,łódka"}}));
 }
 
 TEST(VocabularyEncoding, Utf8FileAndCp852ConsoleKeepTheBytes) {
     const std::string utf8 = "żółw,turtle";
-    vocabulary v = parse(utf8);
-    ASSERT_EQ(use_encoding(v, text_encoding::utf8), load_status::loaded);
+    vocabulary v = parse(utf8, text_encoding::utf8);
     EXPECT_EQ(std::string_view(text(v), v.text_size), utf8);
 
     const std::string cp852 = "\xbe\xa2\x88w,turtle";
-    vocabulary w = parse(cp852);
-    ASSERT_EQ(use_encoding(w, text_encoding::cp852), load_status::loaded);
+    vocabulary w = parse(cp852, text_encoding::cp852);
     EXPECT_EQ(std::string_view(text(w), w.text_size), cp852);
 }
 
@@ -226,8 +224,7 @@ TEST_F(VocabularyFile, Cp852FileIsConvertedInPlaceWhenLoaded) {
     write_file("dane.txt", content);
     vocabulary loaded;
     ASSERT_EQ(load_vocabulary(loaded, text_encoding::utf8), load_status::loaded);
-    vocabulary parsed = parse(content);
-    ASSERT_EQ(use_encoding(parsed, text_encoding::utf8), load_status::loaded);
+    vocabulary parsed = parse(content, text_encoding::utf8);
     EXPECT_EQ(entries(loaded), entries(parsed));
     std::vector<std::string> lines;
     for (std::int32_t z = 0; z < loaded.numoflines; ++z)
@@ -240,11 +237,63 @@ TEST_F(VocabularyFile, Cp852FileIsConvertedInPlaceWhenLoaded) {
     EXPECT_EQ(read_file("dane.txt"), content);
 }
 
+// Each line on its own: a UTF-8 line stays, a code page 852 line (or one with a stray
+// Latin-1 byte) is converted; a file that mixes them shows every line right.
+TEST(VocabularyEncoding, EachLineIsReadInItsOwnEncoding) {
+    const std::string file = "żółw,turtle\r\n" // UTF-8
+                             "\x88\xa2"
+                             "d\xab,boat\r\n"                 // łódź in code page 852
+                             "caf\xe9,kawiarnia\r\n"          // Latin-1 é: not UTF-8, so Ú
+                             "kot,\xc5\x82\xc3\xb3"
+                             "d\xc5\xba"; // łódź in UTF-8 again
+    EXPECT_EQ(
+        entries(parse(file, text_encoding::utf8)),
+        (sides{{"żółw", "turtle"}, {"łódź", "boat"}, {"cafÚ", "kawiarnia"}, {"kot", "łódź"}}));
+    // A code page 852 console keeps every byte.
+    EXPECT_EQ(entries(parse(file, text_encoding::cp852))[1],
+              (std::pair<std::string, std::string>{"\x88\xa2"
+                                                   "d\xab",
+                                                   "boat"}));
+}
+
+// A UTF-8 byte-order mark marks the encoding on a UTF-8 console, and is dropped there;
+// anywhere else, or on a code page 852 console, it is data.
+TEST(VocabularyEncoding, ByteOrderMarkIsDroppedOnUtf8Consoles) {
+    struct row {
+        const char *what;
+        std::string file;
+        text_encoding encoding;
+        sides expected;
+    };
+    const std::string bom = "\xef\xbb\xbf";
+    const row rows[] = {
+        {"at the start",
+         bom + "pies,dog\nkot,cat",
+         text_encoding::utf8,
+         {{"pies", "dog"}, {"kot", "cat"}}},
+        {"before a code page 852 line",
+         bom + "\x88\xa2"
+               "d\xab,boat",
+         text_encoding::utf8,
+         {{"łódź", "boat"}}},
+        {"a mark alone", bom, text_encoding::utf8, {{"", ""}}},
+        {"not at the start",
+         "kot,cat\n" + bom + "pies,dog",
+         text_encoding::utf8,
+         {{"kot", "cat"}, {bom + "pies", "dog"}}},
+        {"on a code page 852 console",
+         bom + "pies,dog",
+         text_encoding::cp852,
+         {{bom + "pies", "dog"}}},
+    };
+    for (const row &r : rows)
+        EXPECT_EQ(entries(parse(r.file, r.encoding)), r.expected) << r.what;
+}
+
 TEST(VocabularyEncoding, Half2LimitCountsFileBytes) {
     // 100000 bytes of 'ż' in code page 852 after a comma, and the same without a comma.
     const std::string zs(100000, '\xbe');
-    vocabulary v = parse("a," + zs + "\n" + zs);
-    ASSERT_EQ(use_encoding(v, text_encoding::utf8), load_status::loaded);
+    vocabulary v = parse("a," + zs + "\n" + zs, text_encoding::utf8);
     std::string z99999;
     for (int i = 0; i < 99999; ++i)
         z99999 += "ż";

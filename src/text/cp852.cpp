@@ -67,16 +67,6 @@ std::uint64_t load8(const char *p) {
     return x;
 }
 
-// The length of the run of ASCII bytes at the start of `s`.
-std::size_t ascii_run(std::string_view s) {
-    std::size_t i = 0;
-    while (i + 8 <= s.size() && (load8(s.data() + i) & high_bits) == 0)
-        i += 8;
-    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80)
-        ++i;
-    return i;
-}
-
 } // namespace
 
 void append_cp852_as_utf8(std::string &out, std::string_view cp852) {
@@ -116,10 +106,6 @@ char *write_cp852_as_utf8(char *out, std::string_view cp852) {
         out += form.size;
     }
     return out;
-}
-
-bool is_ascii(std::string_view bytes) {
-    return ascii_run(bytes) == bytes.size();
 }
 
 char *write_cp852_as_utf8_spilling(char *out, std::string_view cp852) {

@@ -95,9 +95,6 @@ char *write_cp852_as_utf8(char *out, std::string_view cp852);
 // end: they must be free (with in-place output, at least three bytes behind the input).
 char *write_cp852_as_utf8_spilling(char *out, std::string_view cp852);
 
-// True when every byte is below 0x80.
-bool is_ascii(std::string_view bytes);
-
 // True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 

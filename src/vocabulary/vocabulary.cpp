@@ -72,6 +72,104 @@ load_status index_text(vocabulary &v, std::uint64_t max_lines) {
     return load_status::loaded;
 }
 
+// Puts the text into UTF-8 for a UTF-8 console: each line that is valid UTF-8 stays as
+// it is, each other line is read as code page 852 and converted. The sides keep the
+// cuts made on the file's own bytes.
+load_status convert_lines(vocabulary &v) {
+    const char *const src = text(v);
+    if (is_valid_utf8({src, v.text_size}))
+        return load_status::loaded; // the common case, at once
+    const auto n = static_cast<std::size_t>(v.numoflines);
+    // Line z with its line end: from its start to the next line's.
+    auto line_bytes = [&](std::size_t z) {
+        const std::size_t next = z + 1 < n ? v.entries[z + 1].start : v.text_size;
+        return std::string_view(src + v.entries[z].start, next - v.entries[z].start);
+    };
+    std::size_t size = v.text_size;
+    for (std::size_t z = 0; z < n; ++z)
+        if (std::string_view l = line_bytes(z); !is_valid_utf8(l))
+            size += cp852_as_utf8_size(l) - l.size();
+    if (size >= UINT32_MAX)
+        return load_status::too_large;
+
+    // The UTF-8 text ends where the code page 852 text ends, in the room before it when
+    // there is enough: written front to back, it never overtakes what is still to be read.
+    const std::size_t growth = size - v.text_size;
+    large_array<char> fresh;
+    std::size_t out_offset = 0;
+    if (growth <= v.text_offset)
+        out_offset = v.text_offset - growth;
+    else
+        fresh = make_large_array<char>(size + 3); // 3: see write_cp852_as_utf8_spilling
+    char *const out = fresh ? fresh.get() : v.memory.get() + out_offset;
+
+    // The text is taken line by line. Source text before `done` has been written;
+    // for text after it, output offset = source offset + `shift`. Runs of UTF-8 lines are
+    // moved in one piece; the other lines are converted piece by piece, each entry
+    // offset moved to where its byte lands.
+    std::size_t done = 0, shift = 0;
+    auto keep = [&](std::size_t to) {
+        std::memmove(out + done + shift, src + done, to - done);
+        done = to;
+    };
+    auto convert = [&](std::size_t to) {
+        // In place, the writing trails the reading by growth - shift bytes, less two for
+        // each byte converted; where that stays at least 3, the faster form may write
+        // three bytes past its output.
+        const std::size_t n = to - done;
+        const bool spill = fresh || growth - shift >= 2 * n + 3;
+        char *end = (spill ? write_cp852_as_utf8_spilling : write_cp852_as_utf8)(out + done + shift,
+                                                                                 {src + done, n});
+        shift = static_cast<std::size_t>(end - out) - to;
+        done = to;
+        return static_cast<std::uint32_t>(to + shift);
+    };
+    for (std::size_t z = 0; z < n; ++z) {
+        entry &e = v.entries[z];
+        const std::size_t next = z + 1 < n ? v.entries[z + 1].start : v.text_size;
+        if (is_valid_utf8(line_bytes(z))) {
+            e = {static_cast<std::uint32_t>(e.start + shift),
+                 static_cast<std::uint32_t>(e.comma + shift),
+                 static_cast<std::uint32_t>(e.end + shift)};
+            continue;
+        }
+        keep(e.start);
+        const bool comma = has_comma(e);
+        e.start = static_cast<std::uint32_t>(e.start + shift);
+        if (comma) {
+            e.comma = convert(e.comma);
+            e.end = convert(e.end);
+        } else { // half2 is the start of the line
+            e.end = convert(e.end);
+            e.comma = convert(e.comma);
+        }
+        convert(next);
+    }
+    keep(v.text_size);
+
+    if (fresh)
+        v.memory = std::move(fresh);
+    v.text_offset = out_offset;
+    v.text_size = size;
+    return load_status::loaded;
+}
+
+// Makes the table of the text in `v.memory` for a console showing `encoding`.
+load_status build(vocabulary &v, text_encoding encoding, std::uint64_t max_lines) {
+    // On a UTF-8 console a UTF-8 byte-order mark at the very start tells the encoding;
+    // it is not part of the first word.
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (encoding == text_encoding::utf8 &&
+        std::string_view(text(v), v.text_size).starts_with(bom)) {
+        v.text_offset += bom.size();
+        v.text_size -= bom.size();
+    }
+    const load_status status = index_text(v, max_lines);
+    if (status != load_status::loaded || encoding != text_encoding::utf8)
+        return status;
+    return convert_lines(v);
+}
+
 } // namespace
 
 std::string_view line(const vocabulary &v, std::int32_t z) {
@@ -85,12 +183,13 @@ std::string_view line(const vocabulary &v, std::int32_t z) {
     return {text(v) + e.start, end - e.start};
 }
 
-load_status parse_vocabulary(std::string_view bytes, vocabulary &out, std::uint64_t max_lines) {
+load_status parse_vocabulary(std::string_view bytes, vocabulary &out, text_encoding encoding,
+                             std::uint64_t max_lines) {
     out = vocabulary{};
     out.memory = make_large_array<char>(bytes.size());
     std::memcpy(out.memory.get(), bytes.data(), bytes.size());
     out.text_size = bytes.size();
-    return index_text(out, max_lines);
+    return build(out, encoding, max_lines);
 }
 
 load_status load_vocabulary(vocabulary &out, text_encoding encoding) {
@@ -141,79 +240,7 @@ load_status load_vocabulary(vocabulary &out, text_encoding encoding) {
     if (std::ferror(f))
         return load_status::cannot_open;
     out.text_size = size;
-    load_status status = index_text(out, INT32_MAX);
-    return status == load_status::loaded ? use_encoding(out, encoding) : status;
-}
-
-load_status use_encoding(vocabulary &v, text_encoding encoding) {
-    const char *const src = text(v);
-    if (encoding != text_encoding::utf8 || is_valid_utf8({src, v.text_size}))
-        return load_status::loaded;
-    const std::size_t size = cp852_as_utf8_size({src, v.text_size});
-    if (size >= UINT32_MAX)
-        return load_status::too_large;
-
-    // The UTF-8 text ends where the code page 852 text ends, in the room before it when
-    // there is enough: written front to back, it never overtakes what is still to be read.
-    const std::size_t growth = size - v.text_size;
-    large_array<char> fresh;
-    std::size_t out_offset = 0;
-    if (growth <= v.text_offset)
-        out_offset = v.text_offset - growth;
-    else
-        fresh = make_large_array<char>(size + 3); // 3: see write_cp852_as_utf8_spilling
-    char *const out = fresh ? fresh.get() : v.memory.get() + out_offset;
-
-    // The text is taken line by line. Source text before `done` has been written;
-    // for text after it, output offset = source offset + `shift`. Runs of ASCII lines are
-    // moved in one piece; other lines are converted piece by piece, each entry offset
-    // moved to where its byte lands.
-    std::size_t done = 0, shift = 0;
-    auto keep = [&](std::size_t to) {
-        std::memmove(out + done + shift, src + done, to - done);
-        done = to;
-    };
-    auto convert = [&](std::size_t to) {
-        // In place, the writing trails the reading by growth - shift bytes, less two for
-        // each byte converted; where that stays at least 3, the faster form may write
-        // three bytes past its output.
-        const std::size_t n = to - done;
-        const bool spill = fresh || growth - shift >= 2 * n + 3;
-        char *end = (spill ? write_cp852_as_utf8_spilling : write_cp852_as_utf8)(out + done + shift,
-                                                                                 {src + done, n});
-        shift = static_cast<std::size_t>(end - out) - to;
-        done = to;
-        return static_cast<std::uint32_t>(to + shift);
-    };
-    const auto n = static_cast<std::size_t>(v.numoflines);
-    for (std::size_t z = 0; z < n; ++z) {
-        entry &e = v.entries[z];
-        const std::size_t next = z + 1 < n ? v.entries[z + 1].start : v.text_size;
-        if (is_ascii({src + e.start, next - e.start})) {
-            e = {static_cast<std::uint32_t>(e.start + shift),
-                 static_cast<std::uint32_t>(e.comma + shift),
-                 static_cast<std::uint32_t>(e.end + shift)};
-            continue;
-        }
-        keep(e.start);
-        const bool comma = has_comma(e);
-        e.start = static_cast<std::uint32_t>(e.start + shift);
-        if (comma) {
-            e.comma = convert(e.comma);
-            e.end = convert(e.end);
-        } else { // half2 is the start of the line
-            e.end = convert(e.end);
-            e.comma = convert(e.comma);
-        }
-        convert(next);
-    }
-    keep(v.text_size);
-
-    if (fresh)
-        v.memory = std::move(fresh);
-    v.text_offset = out_offset;
-    v.text_size = size;
-    return load_status::loaded;
+    return build(out, encoding, INT32_MAX);
 }
 
 } // namespace kestrino

@@ -1,11 +1,12 @@
 // The word-pair table read from dane.txt: the file's text held once, and for each line
 // where it starts, where its first comma is and where its right side ends.
 //
-// The text is the file's bytes up to the first 0x1A (on a UTF-8 console, converted
-// from code page 852 when the file is not UTF-8). Every LF ends a line, and a CR right
-// before it belongs to the line end (CR LF reads as LF); any other CR is data. Each line
-// is one entry, split at its first comma: `half1` is what stands before it, `half2`
-// what follows, at most 99999 bytes of the file; a line without a comma is both sides.
+// The text is the file's bytes up to the first 0x1A. On a UTF-8 console each line that
+// is not valid UTF-8 is read as code page 852 and converted, and a UTF-8 byte-order
+// mark at the very start is dropped. Every LF ends a line, and a CR right before it
+// belongs to the line end (CR LF reads as LF); any other CR is data. Each line is one
+// entry, split at its first comma: `half1` is what stands before it, `half2` what
+// follows, at most 99999 bytes of the file; a line without a comma is both sides.
 #pragma once
 
 #include "platform/large_array.hpp"
@@ -67,13 +68,9 @@ enum class load_status {
 // writing and never written. Throws std::bad_alloc when memory runs out.
 load_status load_vocabulary(vocabulary &out, text_encoding encoding);
 
-// Builds the table from a file's raw bytes, kept as they are.
+// Builds the table from a file's raw bytes, as load_vocabulary does.
 load_status parse_vocabulary(std::string_view bytes, vocabulary &out,
+                             text_encoding encoding = text_encoding::cp852,
                              std::uint64_t max_lines = INT32_MAX);
-
-// Puts the table into the console's encoding. For UTF-8: a file that is valid UTF-8
-// stays as it is; any other is taken as code page 852 and converted. The sides keep
-// the cuts made on the file's own bytes.
-load_status use_encoding(vocabulary &v, text_encoding encoding);
 
 } // namespace kestrino

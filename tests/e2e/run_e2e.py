@@ -5,6 +5,7 @@ Usage: run_e2e.py PROGRAM EXAMPLE_DANE_TXT
 """
 import io
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -115,7 +116,7 @@ class Piped(unittest.TestCase):
 
     def test_missing_file_code_page_852(self):
         with Folder() as folder:
-            status, out, _ = run_piped(folder, b"x", {"LC_ALL": "C"})
+            status, out, _ = run_piped(folder, b"x", {"LC_ALL": "pl_PL.CP852"})
         self.assertEqual(status, 1)
         self.assertTrue(out.startswith(b"\nB\x9d\xa4D: Nie znaleziono dane.txt\nSprawd\xab, "), out)
 
@@ -325,7 +326,7 @@ class Encodings(unittest.TestCase):
     def drill(self, file_bytes, locale, encoding):
         vocabulary = POLISH.split("\n")
         with Folder(file_bytes) as folder:
-            child = spawn(folder, LC_ALL=locale)
+            child = spawn(folder, **({"LC_ALL": locale} if locale else {}))
             child.expect_exact(b"?: ")
             child.sendline(b"3")
             for _ in range(3):
@@ -347,23 +348,62 @@ class Encodings(unittest.TestCase):
         self.drill(POLISH.encode("utf-8"), "C.UTF-8", "utf-8")
 
     def test_code_page_852_file_on_code_page_852_terminal(self):
-        self.drill(POLISH.encode("cp852"), "C", "cp852")
+        self.drill(POLISH.encode("cp852"), "pl_PL.CP852", "cp852")
 
-    def test_locale_names_decide_when_the_locale_is_not_installed(self):
+    def test_c_locale_and_no_locale_count_as_utf8(self):
+        # A mixed file: two lines in code page 852, one in UTF-8; typed in UTF-8.
+        lines = POLISH.split("\n")
+        mixed = b"\r\n".join([lines[0].encode("cp852"), lines[1].encode(), lines[2].encode("cp852")])
+        for locale in ("C", "POSIX", None):
+            self.drill(mixed, locale, "utf-8")
+
+    def test_locale_decides_the_console_encoding(self):
         utf8_text = "BŁĄD".encode()
         cases = [
+            ({"LC_ALL": "C"}, True),
+            ({"LC_ALL": "POSIX"}, True),
+            ({}, True),
+            ({"LC_ALL": "C.UTF-8"}, True),
             ({"LC_ALL": "pl_PL.UTF-8"}, True),
+            ({"LC_ALL": "de_DE.UTF-8"}, True),  # not installed: by its name
             ({"LC_ALL": "pl_PL.utf8@euro"}, True),
-            ({"LANG": "pl_PL.UTF-8"}, True),
-            ({"LC_CTYPE": "pl_PL.ISO-8859-2", "LANG": "pl_PL.UTF-8"}, False),
-            ({"LANG": "pl_PL"}, False),
-            ({}, False),
+            ({"LC_ALL": "pl_PL.ISO-8859-2"}, True),  # single-byte, but not code page 852
+            ({"LANG": "pl_PL"}, True),
+            ({"LC_ALL": "pl_PL.CP852"}, False),
+            ({"LANG": "pl_PL.IBM852"}, False),
+            ({"LC_ALL": "pl_PL.cp-852@euro"}, False),
+            ({"LC_CTYPE": "pl_PL.CP852", "LANG": "pl_PL.UTF-8"}, False),
         ]
         for variables, utf8 in cases:
             with Folder() as folder:
                 _, out, _ = run_piped(folder, b"", variables)
             self.assertEqual(utf8_text in out, utf8, variables)
             self.assertEqual(b"B\x9d\xa4D" in out, not utf8, variables)
+
+    def test_no_control_character_reaches_the_terminal_in_any_locale(self):
+        # Escape sequences and C1 controls, in a code page 852 line (whose 0x9D and
+        # 0x9C are letters there) and in a UTF-8 line (U+009B, the C1 CSI).
+        dane = (b"\x1b]2;HACKED\x07kot,\x9d2;HACKED\x9c\r\n"
+                b"\x1b[2Jpies,\xc2\x9b31mdog\xc2\x9d0;T\xc2\x9c")
+        own = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b\]2;Kestrino 1\.4 by Ravelbock\x07")
+        for locale in ({"LC_ALL": "C"}, {}):
+            with Folder(dane) as folder:
+                session = terminal.Session([PROGRAM], folder.path, env(TERM="xterm", **locale),
+                                           rows=30, columns=100)
+                session.wait_for("Ile pytań z rzędu ma być poprawnie ?:")
+                session.send(b"9\n")
+                for _ in range(4):
+                    session.wait_for(lambda s: s.text().rstrip().endswith(":"))
+                    session.send(b"x\n")
+                    session.wait_for("Źle")
+                    session.wait_for(lambda s: "Źle" not in s.text(), timeout=8)
+                session.send(b"\x03")
+                session.finish()
+                self.assertEqual(session.screen.title, "shell", locale)
+                text = own.sub(b"", session.raw).decode("utf-8")  # must decode
+                controls = [c for c in text if (c < " " and c not in "\r\n") or "\x7f" <= c <= "\x9f"]
+                self.assertEqual(controls, [], locale)
+                self.assertNotIn("HACKED\x07", text)
 
     def test_hostile_file_sends_no_escape_sequence(self):
         payloads = [b"\x1b[5m", b"\x1b]52;c;aGk=\x07", b"\x1b]0;pwned\x07", b"\xc2\x9b2J"]
