@@ -1,18 +1,26 @@
 SHELL := /bin/bash
 # Front door: the real work is in CMakePresets.json.
 TEST_PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev python3-pexpect python3-pyte \
-                 dpkg-dev util-linux g++-mingw-w64-x86-64-posix wine wine64 locales locale:pl_PL.UTF-8
+                 dpkg-dev util-linux g++-mingw-w64-x86-64-posix wine wine64 locales locale:pl_PL.UTF-8 \
+                 lintian groff binutils
+PREFIX ?= /usr/local
+# The packages carry the time of the last commit, so that a commit always packs the same bytes.
+export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 1797235200)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all run test deps windows package bench fuzz clean
+.PHONY: all run test deps windows package install bench fuzz clean
 
 all:
-	@tools/install-deps cmake ninja-build g++ libgtest-dev
+	@tools/install-deps cmake ninja-build g++
 	@cmake --preset release >/dev/null
-	@cmake --build --preset release --target kestrino
+	@cmake --build --preset release
 
+# Ending the drill with Ctrl+D (status 2) is a normal way to stop.
 run: all
-	cd examples && ../build/linux/kestrino
+	cd examples && { ../build/linux/kestrino || test $$? -eq 2; }
+
+install: all
+	cmake --install build/linux --prefix $(PREFIX) --strip
 
 deps:
 	@tools/install-deps $(TEST_PACKAGES)
@@ -26,9 +34,10 @@ package: all windows
 	@tools/install-deps dpkg-dev
 	cd build/linux && cpack
 	cd build/windows && cpack
+	@echo "packages: build/linux/kestrino_*.deb build/windows/kestrino-*-windows.zip"
 
 test: deps
-	cmake --workflow --preset release
+	cmake --workflow --preset e2e
 	cmake --workflow --preset dev
 	cmake --workflow --preset clang
 	cmake --workflow --preset asan

@@ -1,11 +1,16 @@
 #!/usr/bin/python3
-"""Checks the release packages in a build folder: the Windows zip holds the program,
-the example and the README; the .deb unpacks into a temporary root and its program runs.
+"""Checks the release packages in a build folder as a packager and a Windows user meet
+them: what the zip and the .deb hold, lintian's verdict, the manual pages, make
+install's rules, and that building the same sources again, at another path, gives the
+same bytes.
 
-Usage: check_packages.py BUILD_FOLDER
+Usage: check_packages.py BUILD_FOLDER   (holding linux/ and windows/)
 """
 import glob
+import gzip
 import os
+import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -13,36 +18,123 @@ import unittest
 import zipfile
 
 BUILD = None
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 
-class Packages(unittest.TestCase):
-    def only(self, pattern):
-        found = glob.glob(os.path.join(BUILD, pattern))
-        self.assertEqual(len(found), 1, found)
-        return found[0]
+def only(pattern):
+    found = glob.glob(os.path.join(BUILD, pattern))
+    assert len(found) == 1, (pattern, found)
+    return found[0]
 
-    def test_windows_zip(self):
-        with zipfile.ZipFile(self.only("kestrino-*-windows.zip")) as archive:
-            self.assertEqual(sorted(archive.namelist()), ["README.md", "dane.txt", "kestrino.exe"])
-            self.assertEqual(archive.read("kestrino.exe")[:2], b"MZ")
 
-    def test_deb_installs_and_runs(self):
-        deb = self.only("kestrino_*_amd64.deb")
-        fields = subprocess.run(["dpkg-deb", "--field", deb, "Package", "Depends"],
+def pe_symbols(exe):
+    """The COFF symbol table's pointer and count from a PE header (0, 0 when stripped)."""
+    pe = struct.unpack_from("<I", exe, 0x3C)[0]
+    assert exe[pe:pe + 4] == b"PE\0\0"
+    return struct.unpack_from("<II", exe, pe + 4 + 8)
+
+
+class WindowsZip(unittest.TestCase):
+    def test_contents_for_a_windows_user(self):
+        with zipfile.ZipFile(only("windows/kestrino-*-windows.zip")) as archive:
+            self.assertEqual(sorted(archive.namelist()), ["CZYTAJ.TXT", "dane.txt", "kestrino.exe"])
+            exe = archive.read("kestrino.exe")
+            guide = archive.read("CZYTAJ.TXT")
+        self.assertEqual(exe[:2], b"MZ")
+        self.assertEqual(pe_symbols(exe), (0, 0))  # stripped
+        # The guide: code page 1250 with CR LF, as Notepad on a Polish Windows reads it.
+        self.assertNotIn(b"\n", guide.replace(b"\r\n", b""))
+        text = guide.decode("cp1250")
+        for phrase in ("nauka słówek", "stronie kodowej 852", "OEM 852", "Notepad++", "iconv",
+                       "Tylko do odczytu", "kestrino.exe", "Czerwony", "Żółty", "Ctrl+C"):
+            self.assertIn(phrase, text)
+
+
+class DebianPackage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.deb = only("linux/kestrino_*_amd64.deb")
+        cls.root = tempfile.mkdtemp(prefix="kestrino-deb-")
+        subprocess.run(["dpkg", "-x", cls.deb, cls.root], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.root, name.lstrip("/"))
+
+    def test_files_and_the_program(self):
+        fields = subprocess.run(["dpkg-deb", "--field", self.deb, "Package", "Depends", "Maintainer"],
                                 capture_output=True, text=True, check=True).stdout
         self.assertIn("Package: kestrino", fields)
         self.assertIn("libc6", fields)
-        with tempfile.TemporaryDirectory() as root:
-            subprocess.run(["dpkg", "-x", deb, root], check=True)
-            program = os.path.join(root, "usr/bin/kestrino")
-            example = os.path.join(root, "usr/share/kestrino/dane.txt")
-            self.assertTrue(os.path.exists(os.path.join(root, "usr/share/kestrino/README.md")))
-            # On the shipped example the program loads, asks for the target and stops at
-            # the end of input with status 2.
-            result = subprocess.run([program], cwd=os.path.dirname(example), input=b"",
+        self.assertNotIn("localhost", fields)
+        for name in ("usr/bin/kestrino", "usr/share/man/man1/kestrino.1.gz",
+                     "usr/share/man/pl/man1/kestrino.1.gz", "usr/share/doc/kestrino/copyright",
+                     "usr/share/doc/kestrino/changelog.Debian.gz", "usr/share/doc/kestrino/README.md",
+                     "usr/share/doc/kestrino/examples/dane.txt"):
+            self.assertTrue(os.path.isfile(self.path(name)), name)
+        sections = subprocess.run(["readelf", "-S", self.path("usr/bin/kestrino")],
+                                  capture_output=True, text=True, check=True).stdout
+        self.assertNotIn(".symtab", sections)  # stripped
+        # On a copy of the shipped example the program loads, asks for the target and
+        # stops at the end of input with status 2.
+        with tempfile.TemporaryDirectory() as folder:
+            shutil.copy(self.path("usr/share/doc/kestrino/examples/dane.txt"), folder)
+            result = subprocess.run([self.path("usr/bin/kestrino")], cwd=folder, input=b"",
                                     capture_output=True, env={"LC_ALL": "C.UTF-8"}, timeout=30)
-            self.assertEqual(result.returncode, 2)
-            self.assertIn("Ile pytań z rzędu".encode(), result.stdout)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("Ile pytań z rzędu".encode(), result.stdout)
+
+    def test_lintian_finds_no_error_and_no_warning(self):
+        result = subprocess.run(["lintian", "--pedantic", "--info", self.deb],
+                                capture_output=True, text=True)
+        findings = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:")]
+        self.assertEqual(findings, [], result.stdout)
+
+    def test_manual_pages_render_without_warnings(self):
+        for page in ("usr/share/man/man1/kestrino.1.gz", "usr/share/man/pl/man1/kestrino.1.gz"):
+            with gzip.open(self.path(page)) as f:
+                source = f.read()
+            result = subprocess.run(["groff", "-k", "-Tutf8", "-ww", "-z", "-man"], input=source,
+                                    capture_output=True)
+            self.assertEqual((result.returncode, result.stderr), (0, b""), page)
+
+
+class Install(unittest.TestCase):
+    def test_prefix_and_destdir_are_honoured(self):
+        with tempfile.TemporaryDirectory() as destdir:
+            subprocess.run(["cmake", "--install", os.path.join(BUILD, "linux"), "--prefix", "/opt/k"],
+                           env=dict(os.environ, DESTDIR=destdir), check=True, capture_output=True)
+            for name in ("opt/k/bin/kestrino", "opt/k/share/man/man1/kestrino.1.gz",
+                         "opt/k/share/man/pl/man1/kestrino.1.gz"):
+                self.assertTrue(os.path.isfile(os.path.join(destdir, name)), name)
+
+
+class Reproducible(unittest.TestCase):
+    def test_same_sources_elsewhere_give_the_same_bytes(self):
+        epoch = os.environ.get("SOURCE_DATE_EPOCH")
+        self.assertTrue(epoch, "make package sets SOURCE_DATE_EPOCH")
+        with tempfile.TemporaryDirectory(prefix="kestrino-again-") as top:
+            source = os.path.join(top, "elsewhere", "src")
+            shutil.copytree(SOURCE, source, ignore=shutil.ignore_patterns("build", ".git"))
+            builds = {
+                "linux": (["-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_CXX_COMPILER=g++"], "kestrino_*_amd64.deb"),
+                "windows": (["-DCMAKE_BUILD_TYPE=Release",
+                             "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(source, "cmake/mingw-w64.cmake")],
+                            "kestrino-*-windows.zip"),
+            }
+            for name, (options, pattern) in builds.items():
+                folder = os.path.join(top, name)
+                run = lambda *argv, **kw: subprocess.run(argv, check=True, capture_output=True, **kw)
+                run("cmake", "-S", source, "-B", folder, "-G", "Ninja", "-DKESTRINO_TESTS=OFF", *options)
+                run("cmake", "--build", folder)
+                run("cpack", cwd=folder)
+                again = glob.glob(os.path.join(folder, pattern))
+                self.assertEqual(len(again), 1, again)
+                with open(again[0], "rb") as a, open(only(name + "/" + pattern), "rb") as b:
+                    self.assertTrue(a.read() == b.read(), name + " package differs")
 
 
 if __name__ == "__main__":
