@@ -48,8 +48,8 @@ fs::path utf8_folder_for(std::int64_t lines) {
     fs::path folder = root / ("utf8-" + std::to_string(lines));
     if (!fs::exists(folder / "dane.txt")) {
         fs::create_directories(folder);
-        std::string content =
-            cp852_to_utf8(bench::generate_vocabulary(static_cast<std::size_t>(lines)));
+        std::string content;
+        append_cp852_as_utf8(content, bench::generate_vocabulary(static_cast<std::size_t>(lines)));
         std::ofstream(folder / "dane.txt", std::ios::binary)
             .write(content.data(), static_cast<std::streamsize>(content.size()));
     }
@@ -115,7 +115,7 @@ void BM_print_accepted(benchmark::State &state) {
     console sink = make_recording_console("");
     for (auto _ : state) {
         print_accepted(sink, v, 0, 12345);
-        sink.record.clear(); // a null sink: the text is dropped
+        sink.recording->record.clear(); // a null sink: the text is dropped
     }
 }
 BENCHMARK(BM_print_accepted)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 // directions, and the listing is never empty.
 //
 // Input: one byte for the entry asked, then the vocabulary, then 0xFF and the answer.
+#include "check.hpp"
 #include "console/console.hpp"
 #include "vocabulary/matching.hpp"
 #include "vocabulary/vocabulary.hpp"
@@ -13,11 +14,8 @@
 #include <vector>
 
 using namespace kestrino;
-
-static void check(bool ok) {
-    if (!ok)
-        std::abort();
-}
+using kestrino::fuzz::check;
+using kestrino::fuzz::cp852_to_utf8;
 
 // The listed words: the console writes them unchanged and each line is " - word".
 static std::vector<std::string> listed(const vocabulary &v, int which, std::int32_t ask) {
@@ -25,7 +23,7 @@ static std::vector<std::string> listed(const vocabulary &v, int which, std::int3
     c.form = console_form::windows; // words as they stand, no display filter
     print_accepted(c, v, which, ask);
     std::vector<std::string> words;
-    std::string_view rest = c.record;
+    std::string_view rest = c.recording->record;
     while (!rest.empty()) {
         std::size_t end = rest.find('\n');
         check(end != std::string_view::npos && rest.substr(0, 3) == " - ");

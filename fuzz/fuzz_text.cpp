@@ -1,5 +1,6 @@
 // Text handling: UTF-8 validity against a plain decoder, the code page 852 conversion
 // round trip, and the display filter, which never lets a control character through.
+#include "check.hpp"
 #include "console/console.hpp"
 #include "text/cp852.hpp"
 
@@ -9,11 +10,8 @@
 #include <string_view>
 
 using namespace kestrino;
-
-static void check(bool ok) {
-    if (!ok)
-        std::abort();
-}
+using kestrino::fuzz::check;
+using kestrino::fuzz::cp852_to_utf8;
 
 // A decoder written the long way: code points by their ranges.
 static bool reference_valid_utf8(std::string_view s) {

@@ -2,6 +2,7 @@
 // every entry keeps the split rules. For a UTF-8 console, a leading byte-order mark is
 // dropped and every side is its file bytes, converted from code page 852 when its line
 // is not valid UTF-8.
+#include "check.hpp"
 #include "text/cp852.hpp"
 #include "vocabulary/vocabulary.hpp"
 
@@ -11,11 +12,8 @@
 #include <string_view>
 
 using namespace kestrino;
-
-static void check(bool ok) {
-    if (!ok)
-        std::abort();
-}
+using kestrino::fuzz::check;
+using kestrino::fuzz::cp852_to_utf8;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char *>(data), size);

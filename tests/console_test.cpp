@@ -64,36 +64,36 @@ TEST(ConsoleTerminal, TitleIsSavedOnceThenSet) {
     console c = captured(console_form::terminal);
     set_title(c, "Kestrino");
     set_title(c, "K2");
-    EXPECT_EQ(c.record, "\x1b[22;0t\x1b]2;Kestrino\x07\x1b]2;K2\x07");
-    EXPECT_TRUE(c.title_saved);
+    EXPECT_EQ(c.recording->record, "\x1b[22;0t\x1b]2;Kestrino\x07\x1b]2;K2\x07");
+    EXPECT_TRUE(c.terminal.title_saved);
 }
 
 TEST(ConsoleTerminal, SchemesAreColourSequences) {
     console c = captured(console_form::terminal);
     clear_screen(c);
-    c.record.clear();
+    c.recording->record.clear();
     set_scheme(c, colour_scheme::normal);
     set_scheme(c, colour_scheme::alert);
     set_scheme(c, colour_scheme::result);
-    EXPECT_EQ(c.record, "\x1b[0;92;40m\x1b[0;91;40m\x1b[0;93;40m");
+    EXPECT_EQ(c.recording->record, "\x1b[0;92;40m\x1b[0;91;40m\x1b[0;93;40m");
 }
 
 // After a wrong answer the whole screen turns red, the question and the typed answer
 // included: the text since the last clear is painted again in the new colours.
 TEST(ConsoleTerminal, SchemeChangeRepaintsTextSinceClear) {
     console c = captured(console_form::terminal, "cat\n");
-    c.line_editor = true;
+    c.terminal.line_editor = true;
     set_scheme(c, colour_scheme::normal);
     clear_screen(c);
     end_line(c);
     write_text(c, "kot: ");
     ASSERT_EQ(read_line(c), "cat");
-    c.record.clear();
+    c.recording->record.clear();
     set_scheme(c, colour_scheme::alert);
-    EXPECT_EQ(c.record, "\x1b[0;91;40m\x1b[H\x1b[2J\nkot: cat\n");
-    c.record.clear();
+    EXPECT_EQ(c.recording->record, "\x1b[0;91;40m\x1b[H\x1b[2J\nkot: cat\n");
+    c.recording->record.clear();
     set_scheme(c, colour_scheme::alert); // same scheme: nothing to repaint
-    EXPECT_EQ(c.record, "\x1b[0;91;40m");
+    EXPECT_EQ(c.recording->record, "\x1b[0;91;40m");
 }
 
 TEST(ConsoleTerminal, NoRepaintBeforeTheFirstClear) {
@@ -102,9 +102,9 @@ TEST(ConsoleTerminal, NoRepaintBeforeTheFirstClear) {
     console c = captured(console_form::terminal);
     write_text(c, "prompt");
     end_line(c);
-    c.record.clear();
+    c.recording->record.clear();
     set_scheme(c, colour_scheme::alert);
-    EXPECT_EQ(c.record, "\x1b[0;91;40m\x1b[J");
+    EXPECT_EQ(c.recording->record, "\x1b[0;91;40m\x1b[J");
 }
 
 // The drill runs on the alternate screen: the user's screen and scrollback are never
@@ -113,7 +113,7 @@ TEST(ConsoleTerminal, FirstClearEntersTheAlternateScreen) {
     console c = captured(console_form::terminal);
     clear_screen(c);
     clear_screen(c);
-    EXPECT_EQ(c.record, "\x1b[?1049h\x1b[H\x1b[2J\x1b[H\x1b[2J");
+    EXPECT_EQ(c.recording->record, "\x1b[?1049h\x1b[H\x1b[2J\x1b[H\x1b[2J");
 }
 
 // Typed input only becomes screen text through the line editor, which shows it: a line
@@ -123,7 +123,7 @@ TEST(ConsoleTerminal, LinesFromElsewhereAreNotRepainted) {
     clear_screen(c);
     write_text(c, "kot: ");
     ASSERT_EQ(read_line(c), "cat");
-    EXPECT_EQ(c.screen, "kot: ");
+    EXPECT_EQ(c.terminal.screen, "kot: ");
 }
 
 // The line editor, key by key: what each script of keys gives as lines.
@@ -163,7 +163,7 @@ TEST(ConsoleLineEditor, KeysEditTheLine) {
     };
     for (const row &r : rows) {
         console c = captured(console_form::terminal, r.keys);
-        c.line_editor = true;
+        c.terminal.line_editor = true;
         EXPECT_EQ(read_all(c), r.expected) << r.what;
     }
 }
@@ -173,20 +173,20 @@ TEST(ConsoleLineEditor, KeysEditTheLine) {
 TEST(ConsoleLineEditor, TypedTextIsShownThroughTheFilter) {
     console c = captured(console_form::terminal, "a\xc2\x9b"
                                                  "31mb\n");
-    c.line_editor = true;
+    c.terminal.line_editor = true;
     clear_screen(c);
     ASSERT_EQ(read_line(c), "a\xc2\x9b"
                             "31mb");
-    EXPECT_EQ(c.record.find("\xc2\x9b"), std::string::npos);
-    EXPECT_NE(c.record.find("a\\x9b31mb"), std::string::npos) << c.record;
-    EXPECT_EQ(c.screen, "a\\x9b31mb\n");
+    EXPECT_EQ(c.recording->record.find("\xc2\x9b"), std::string::npos);
+    EXPECT_NE(c.recording->record.find("a\\x9b31mb"), std::string::npos) << c.recording->record;
+    EXPECT_EQ(c.terminal.screen, "a\\x9b31mb\n");
 }
 
 TEST(ConsoleTerminal, NoColourMeansNoColourSequences) {
     console c = captured(console_form::terminal);
-    c.colour = false;
+    c.terminal.colour = false;
     set_scheme(c, colour_scheme::alert);
-    EXPECT_EQ(c.record, "");
+    EXPECT_EQ(c.recording->record, "");
 }
 
 TEST(ConsolePlain, OnlyTheTextAndTheKeyPrompt) {
@@ -198,21 +198,21 @@ TEST(ConsolePlain, OnlyTheTextAndTheKeyPrompt) {
                   "D");
     end_line(c);
     pause_for_key(c);
-    EXPECT_EQ(c.record, "BŁĄD\nAby kontynuować, naciśnij dowolny klawisz . . .\n");
+    EXPECT_EQ(c.recording->record, "BŁĄD\nAby kontynuować, naciśnij dowolny klawisz . . .\n");
     EXPECT_EQ(read_line(c), "y"); // the key took one byte
 }
 
 TEST(ConsolePlain, KeyWaitAtEndOfInputReturns) {
     console c = captured(console_form::plain, "");
     pause_for_key(c);
-    EXPECT_EQ(c.record, "Aby kontynuować, naciśnij dowolny klawisz . . .\n");
+    EXPECT_EQ(c.recording->record, "Aby kontynuować, naciśnij dowolny klawisz . . .\n");
 }
 
 TEST(ConsolePlain, Cp852ConsoleWritesBytesUnchanged) {
     console c = captured(console_form::plain, "", text_encoding::cp852);
     write_text(c, "\x8dle!");
     end_line(c);
-    EXPECT_EQ(c.record, "\x8dle!\n");
+    EXPECT_EQ(c.recording->record, "\x8dle!\n");
 }
 
 TEST(ConsoleRecording, OperationsAreMarkers) {
@@ -225,7 +225,8 @@ TEST(ConsoleRecording, OperationsAreMarkers) {
     (void)read_line(c);
     (void)read_line(c);
     pause_for_key(c);
-    EXPECT_EQ(c.record, "<title Kestrino><color 0e><cls><sleep 100>q: {kot}\n{EOF}<pause>");
+    EXPECT_EQ(c.recording->record,
+              "<title Kestrino><color 0e><cls><sleep 100>q: {kot}\n{EOF}<pause>");
     EXPECT_EQ(now_ms(c), 100u);
 }
 
@@ -261,7 +262,7 @@ TEST(ConsoleWords, WindowsFormWritesWordsUnchanged) {
     c.form = console_form::windows;
     write_word(c, "\x1b[2J");
     end_line(c);
-    EXPECT_EQ(c.record, "\x1b[2J\n");
+    EXPECT_EQ(c.recording->record, "\x1b[2J\n");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "text/cp852.hpp"
 
+#include "test_support.hpp"
+
 #include <gtest/gtest.h>
 
 #include <iconv.h>
@@ -19,7 +21,8 @@ TEST(Cp852, EveryByteConvertsAsIconvDoes) {
         char *inp = in, *outp = out;
         size_t inleft = 1, outleft = sizeof out;
         ASSERT_NE(iconv(cd, &inp, &inleft, &outp, &outleft), static_cast<size_t>(-1)) << b;
-        EXPECT_EQ(cp852_to_utf8(std::string(1, in[0])), std::string(out, outp)) << "byte " << b;
+        EXPECT_EQ(test::cp852_to_utf8(std::string(1, in[0])), std::string(out, outp))
+            << "byte " << b;
     }
     iconv_close(cd);
 }

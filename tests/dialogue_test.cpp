@@ -17,10 +17,10 @@ class Dialogue : public test::in_temp_dir {
     std::string run(std::string script, int &status, std::uint32_t seed = 7,
                     std::uint32_t typing_ms = 1500) {
         console c = make_recording_console(std::move(script));
-        c.typing_ms = typing_ms;
+        c.recording->typing_ms = typing_ms;
         drill_random rng(seed);
         status = run_drill(c, rng);
-        return c.record;
+        return c.recording->record;
     }
 };
 

@@ -10,7 +10,7 @@ namespace {
 std::string words(std::int64_t begin, std::int64_t end) {
     console c = make_recording_console("");
     elapsed_words(c, begin, end);
-    return c.record;
+    return c.recording->record;
 }
 
 TEST(Elapsed, PolishWordsForEveryRangeAndForm) {

@@ -2,6 +2,8 @@
 
 #include "text/cp852.hpp"
 
+#include "test_support.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,7 +21,7 @@ vocabulary parse(const std::string &bytes, text_encoding encoding = text_encodin
 std::string listing(const vocabulary &v, int which, int ask) {
     console c = make_recording_console("");
     print_accepted(c, v, which, ask);
-    return c.record;
+    return c.recording->record;
 }
 
 TEST(Matching, SynonymsAndReversedPairs) {
@@ -102,11 +104,11 @@ TEST(Matching, Cp852FileAcceptsTheSameAnswersOnAUtf8Console) {
         for (std::int32_t ask = 0; ask < cp.numoflines; ++ask) {
             for (const std::string &answer : candidates)
                 EXPECT_EQ(is_accepted(cp, which, ask, answer),
-                          is_accepted(utf, which, ask, cp852_to_utf8(answer)))
+                          is_accepted(utf, which, ask, test::cp852_to_utf8(answer)))
                     << which << " " << ask << " " << answer;
             console on_cp852 = make_recording_console("", text_encoding::cp852);
             print_accepted(on_cp852, cp, which, ask);
-            EXPECT_EQ(cp852_to_utf8(on_cp852.record), listing(utf, which, ask));
+            EXPECT_EQ(test::cp852_to_utf8(on_cp852.recording->record), listing(utf, which, ask));
         }
     }
 }

@@ -46,8 +46,9 @@ TEST(Target, RefusesUntilAtLeastOne) {
     ASSERT_TRUE(ask_target(c, state));
     EXPECT_EQ(state.q, 12);
     const std::string again = "<cls><color 0c>\nMusisz wprowadzić liczbę naturalną dodatnią: ";
-    EXPECT_EQ(c.record, "\nIle pytań z rzędu ma być poprawnie ?: {0}\n" + again + "{-3}\n" + again +
-                            "{abc}\n" + again + "{}\n" + again + "{12abc}\n");
+    EXPECT_EQ(c.recording->record, "\nIle pytań z rzędu ma być poprawnie ?: {0}\n" + again +
+                                       "{-3}\n" + again + "{abc}\n" + again + "{}\n" + again +
+                                       "{12abc}\n");
 }
 
 TEST(Target, EndOfInputIsReported) {

@@ -1,6 +1,8 @@
 // Shared helpers for the unit tests.
 #pragma once
 
+#include "text/cp852.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +11,13 @@
 #include <string_view>
 
 namespace kestrino::test {
+
+// The UTF-8 form of code page 852 text, for expectations.
+inline std::string cp852_to_utf8(std::string_view cp852) {
+    std::string out;
+    append_cp852_as_utf8(out, cp852);
+    return out;
+}
 
 // Runs a test in a fresh empty working directory, removed afterwards.
 class in_temp_dir : public ::testing::Test {

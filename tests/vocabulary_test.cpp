@@ -242,8 +242,8 @@ TEST_F(VocabularyFile, Cp852FileIsConvertedInPlaceWhenLoaded) {
 TEST(VocabularyEncoding, EachLineIsReadInItsOwnEncoding) {
     const std::string file = "żółw,turtle\r\n" // UTF-8
                              "\x88\xa2"
-                             "d\xab,boat\r\n"                 // łódź in code page 852
-                             "caf\xe9,kawiarnia\r\n"          // Latin-1 é: not UTF-8, so Ú
+                             "d\xab,boat\r\n"        // łódź in code page 852
+                             "caf\xe9,kawiarnia\r\n" // Latin-1 é: not UTF-8, so Ú
                              "kot,\xc5\x82\xc3\xb3"
                              "d\xc5\xba"; // łódź in UTF-8 again
     EXPECT_EQ(

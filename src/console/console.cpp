@@ -32,7 +32,7 @@ namespace {
 
 constexpr cp852_literal pause_prompt{u8"Aby kontynuować, naciśnij dowolny klawisz . . ."};
 
-constexpr std::string_view sgr(colour_scheme s) {
+constexpr std::string_view colour_sequence(colour_scheme s) {
     switch (s) {
     case colour_scheme::alert:
         return "\x1b[0;91;40m";
@@ -42,6 +42,19 @@ constexpr std::string_view sgr(colour_scheme s) {
         break;
     }
     return "\x1b[0;92;40m";
+}
+
+// The attribute digits of a scheme as the Windows "color" command takes them: "0a", ...
+std::string_view scheme_attribute(colour_scheme s) {
+    switch (s) {
+    case colour_scheme::alert:
+        return "0c";
+    case colour_scheme::result:
+        return "0e";
+    case colour_scheme::normal:
+        break;
+    }
+    return "0a";
 }
 
 constexpr std::string_view erase_all = "\x1b[H\x1b[2J";
@@ -54,21 +67,21 @@ constexpr std::string_view pop_title = "\x1b[23;0t";
 void flush(console &c) {
     if (c.out.empty())
         return;
-    if (c.captured)
-        c.record += c.out;
+    if (c.recording)
+        c.recording->record += c.out;
     else
         platform::write_out(c.out);
     c.out.clear();
 }
 
 // Text shown by the dialogue, also kept for a repaint in the terminal form.
-void show(console &c, std::string_view bytes) {
+void show_text(console &c, std::string_view bytes) {
     c.out += bytes;
     if (c.form == console_form::terminal)
-        c.screen += bytes;
+        c.terminal.screen += bytes;
 }
 
-void mark(console &c, std::string_view marker) {
+void write_marker(console &c, std::string_view marker) {
     c.out += '<';
     c.out += marker;
     c.out += '>';
@@ -83,8 +96,8 @@ bool fill_input(console &c) {
     c.in_pos = 0;
     if (c.in_ended)
         return false;
-    if (c.captured) {
-        c.in.swap(c.script);
+    if (c.recording) {
+        c.in.swap(c.recording->script);
         c.in_ended = true;
         return !c.in.empty();
     }
@@ -143,7 +156,7 @@ std::string_view last_line(std::string_view text) {
 
 // Rows from the first row of `text` down to the row where its end stands.
 std::size_t rows_to_end(const console &c, std::string_view text) {
-    const auto width = static_cast<std::size_t>(std::max(c.columns, 1));
+    const auto width = static_cast<std::size_t>(std::max(c.terminal.columns, 1));
     std::size_t rows = 0;
     for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos;
          text.remove_prefix(lf + 1))
@@ -156,16 +169,16 @@ std::size_t rows_to_end(const console &c, std::string_view text) {
 // again in those colours (so that no cell stays painted), the rest below erased, and
 // the title put back. `edit_row`: rows the line editor's cursor stands below its prompt.
 void update_handover(console &c, std::size_t edit_row = 0) {
-    if (c.form != console_form::terminal || c.captured)
+    if (c.form != console_form::terminal || c.recording)
         return;
-    const std::string_view title_back = c.title_saved ? pop_title : "";
-    const std::string_view alternate = c.screen_from_top ? leave_alternate : "";
-    const std::string &main = c.screen_from_top ? c.main_text : c.screen;
+    const std::string_view title_back = c.terminal.title_saved ? pop_title : "";
+    const std::string_view alternate = c.terminal.screen_from_top ? leave_alternate : "";
+    const std::string &main = c.terminal.screen_from_top ? c.terminal.main_text : c.terminal.screen;
     std::string first(alternate), again(alternate);
     first += reset_colours;
     again += reset_colours;
     if (main.size() < 3000) { // beyond that, the handover would not fit: erase only
-        const std::size_t up = rows_to_end(c, main) + (c.screen_from_top ? 0 : edit_row);
+        const std::size_t up = rows_to_end(c, main) + (c.terminal.screen_from_top ? 0 : edit_row);
         if (up > 0)
             first += "\x1b[" + std::to_string(up) + "A";
         first += '\r';
@@ -177,9 +190,9 @@ void update_handover(console &c, std::size_t edit_row = 0) {
     first += title_back;
     again += title_back;
     std::string resume;
-    if (c.title_saved)
-        resume = "\x1b[22;0t\x1b]2;" + c.title + "\x07";
-    if (c.screen_from_top)
+    if (c.terminal.title_saved)
+        resume = "\x1b[22;0t\x1b]2;" + c.terminal.title + "\x07";
+    if (c.terminal.screen_from_top)
         resume += enter_alternate;
     platform::set_terminal_handover(first, again, resume);
 }
@@ -187,14 +200,14 @@ void update_handover(console &c, std::size_t edit_row = 0) {
 // After a Ctrl+Z and continue: the drill's colours and the text since the last clear
 // (before the first clear, the prompt line) painted again.
 void repaint(console &c) {
-    if (c.colour)
-        c.out += sgr(c.scheme);
-    if (c.screen_from_top) {
+    if (c.terminal.colour)
+        c.out += colour_sequence(c.terminal.scheme);
+    if (c.terminal.screen_from_top) {
         c.out += erase_all;
-        c.out += c.screen;
+        c.out += c.terminal.screen;
     } else {
         c.out += erase_below;
-        c.out += last_line(c.screen);
+        c.out += last_line(c.terminal.screen);
     }
 }
 
@@ -204,7 +217,7 @@ platform::screen_event handle_screen_event(console &c) {
     if (event == platform::screen_event::continued)
         repaint(c);
     if (event != platform::screen_event::none)
-        c.columns = platform::terminal_columns();
+        c.terminal.columns = platform::terminal_columns();
     flush(c);
     return event;
 }
@@ -220,9 +233,9 @@ int pull_input(console &c, int timeout_ms) {
     }
     if (c.in_ended)
         return 0;
-    if (c.captured) {
-        c.in += c.script;
-        c.script.clear();
+    if (c.recording) {
+        c.in += c.recording->script;
+        c.recording->script.clear();
         c.in_ended = true;
         return c.in_pos < c.in.size() ? 1 : 0;
     }
@@ -383,7 +396,7 @@ std::size_t previous_char(const console &c, const std::string &line, std::size_t
 // Shows the line as it stands, through the same filter as words, and puts the
 // terminal's cursor where the editing cursor is. A line wider than the terminal wraps.
 void redraw(console &c, edit_state &e) {
-    const auto width = static_cast<std::size_t>(std::max(c.columns, 1));
+    const auto width = static_cast<std::size_t>(std::max(c.terminal.columns, 1));
     std::string shown, before;
     append_visible(shown, e.line, c.encoding);
     append_visible(before, std::string_view(e.line).substr(0, e.cursor), c.encoding);
@@ -407,7 +420,7 @@ void redraw(console &c, edit_state &e) {
         c.out += "\x1b[" + std::to_string(column) + "C";
     e.row = row;
     flush(c);
-    if (!c.screen_from_top)
+    if (!c.terminal.screen_from_top)
         update_handover(c, e.row);
 }
 
@@ -417,10 +430,11 @@ std::optional<std::string> edit_line(console &c) {
     flush(c);
     edit_state e;
     auto prompt_end = [&] {
-        return cells(c, last_line(c.screen)) % static_cast<std::size_t>(std::max(c.columns, 1));
+        return cells(c, last_line(c.terminal.screen)) %
+               static_cast<std::size_t>(std::max(c.terminal.columns, 1));
     };
     e.start = prompt_end();
-    std::size_t recalled = c.history.size();
+    std::size_t recalled = c.terminal.history.size();
     std::string newest; // the line being typed, kept while earlier ones are shown
     bool dirty = false;
     for (;;) {
@@ -449,13 +463,13 @@ std::optional<std::string> edit_line(console &c) {
             redraw(c, e);
             std::string shown;
             append_visible(shown, e.line, c.encoding);
-            c.screen += shown;
-            c.screen += '\n';
+            c.terminal.screen += shown;
+            c.terminal.screen += '\n';
             c.out += '\n';
             flush(c);
-            if (!c.screen_from_top)
+            if (!c.terminal.screen_from_top)
                 update_handover(c);
-            c.history.push_back(e.line);
+            c.terminal.history.push_back(e.line);
             return e.line;
         }
         case key_kind::ctrl_d:
@@ -499,12 +513,12 @@ std::optional<std::string> edit_line(console &c) {
             break;
         case key_kind::up:
         case key_kind::down:
-            if (k.kind == key_kind::up ? recalled == 0 : recalled == c.history.size())
+            if (k.kind == key_kind::up ? recalled == 0 : recalled == c.terminal.history.size())
                 break;
-            if (recalled == c.history.size())
+            if (recalled == c.terminal.history.size())
                 newest = e.line;
             recalled += k.kind == key_kind::up ? -1 : 1;
-            e.line = recalled == c.history.size() ? newest : c.history[recalled];
+            e.line = recalled == c.terminal.history.size() ? newest : c.terminal.history[recalled];
             e.cursor = e.line.size();
             break;
         case key_kind::ignored:
@@ -531,24 +545,12 @@ void wait_for_key(console &c) {
 
 } // namespace
 
-std::string_view scheme_attribute(colour_scheme s) {
-    switch (s) {
-    case colour_scheme::alert:
-        return "0c";
-    case colour_scheme::result:
-        return "0e";
-    case colour_scheme::normal:
-        break;
-    }
-    return "0a";
-}
-
 console make_recording_console(std::string script, text_encoding encoding) {
     console c;
     c.form = console_form::recording;
     c.encoding = encoding;
-    c.captured = true;
-    c.script = std::move(script);
+    c.recording.emplace();
+    c.recording->script = std::move(script);
     return c;
 }
 
@@ -560,17 +562,17 @@ void set_title(console &c, std::string_view title) {
         text = title;
     switch (c.form) {
     case console_form::recording:
-        mark(c, "title " + text);
+        write_marker(c, "title " + text);
         break;
     case console_form::windows:
         run_windows_command(c, "title " + text);
         break;
     case console_form::terminal:
-        if (!c.title_saved) {
+        if (!c.terminal.title_saved) {
             c.out += "\x1b[22;0t";
-            c.title_saved = true;
+            c.terminal.title_saved = true;
         }
-        c.title = text;
+        c.terminal.title = text;
         c.out += "\x1b]2;" + text + "\x07";
         flush(c);
         update_handover(c);
@@ -581,27 +583,27 @@ void set_title(console &c, std::string_view title) {
 }
 
 void set_scheme(console &c, colour_scheme scheme) {
-    bool changed = scheme != c.scheme;
-    c.scheme = scheme;
+    bool changed = scheme != c.terminal.scheme;
+    c.terminal.scheme = scheme;
     switch (c.form) {
     case console_form::recording:
-        mark(c, std::string("color ") + std::string(scheme_attribute(scheme)));
+        write_marker(c, std::string("color ") + std::string(scheme_attribute(scheme)));
         break;
     case console_form::windows:
         run_windows_command(c, std::string("color ") + std::string(scheme_attribute(scheme)));
         break;
     case console_form::terminal:
-        if (!c.colour)
+        if (!c.terminal.colour)
             break;
-        c.out += sgr(scheme);
+        c.out += colour_sequence(scheme);
         // Recolour what is already shown, as the Windows console does: repaint the
         // text since the last clear in the new colours. Before the first clear the text
         // above belongs to the shell: only the window below the cursor is painted.
-        if (!c.screen_from_top) {
+        if (!c.terminal.screen_from_top) {
             c.out += erase_below;
-        } else if (changed && !c.screen.empty()) {
+        } else if (changed && !c.terminal.screen.empty()) {
             c.out += erase_all;
-            c.out += c.screen;
+            c.out += c.terminal.screen;
         }
         flush(c);
         break;
@@ -613,7 +615,7 @@ void set_scheme(console &c, colour_scheme scheme) {
 void clear_screen(console &c) {
     switch (c.form) {
     case console_form::recording:
-        mark(c, "cls");
+        write_marker(c, "cls");
         break;
     case console_form::windows:
         run_windows_command(c, "cls");
@@ -621,14 +623,14 @@ void clear_screen(console &c) {
     case console_form::terminal:
         // The first clear moves the drill to the alternate screen, so that no clear
         // touches the user's screen or scrollback.
-        if (!c.screen_from_top) {
-            c.main_text = std::move(c.screen);
+        if (!c.terminal.screen_from_top) {
+            c.terminal.main_text = std::move(c.terminal.screen);
             c.out += enter_alternate;
-            c.screen_from_top = true;
+            c.terminal.screen_from_top = true;
             update_handover(c);
         }
         c.out += erase_all;
-        c.screen.clear();
+        c.terminal.screen.clear();
         flush(c);
         break;
     case console_form::plain:
@@ -639,7 +641,7 @@ void clear_screen(console &c) {
 void pause_for_key(console &c) {
     switch (c.form) {
     case console_form::recording:
-        mark(c, "pause");
+        write_marker(c, "pause");
         return;
     case console_form::windows:
         run_windows_command(c, "pause");
@@ -650,7 +652,7 @@ void pause_for_key(console &c) {
     }
     write_text(c, pause_prompt);
     flush(c);
-    if (c.form == console_form::terminal && c.line_editor)
+    if (c.form == console_form::terminal && c.terminal.line_editor)
         wait_for_key(c); // a key typed ahead counts
     else if (fill_input(c))
         ++c.in_pos; // one byte, or the end of input
@@ -659,8 +661,8 @@ void pause_for_key(console &c) {
 
 void sleep_ms(console &c, std::uint32_t ms) {
     if (c.form == console_form::recording) {
-        mark(c, "sleep " + std::to_string(ms));
-        c.clock_ms += ms;
+        write_marker(c, "sleep " + std::to_string(ms));
+        c.recording->clock_ms += ms;
         return;
     }
     flush(c);
@@ -673,29 +675,29 @@ void write_text(console &c, std::string_view cp852) {
     if (c.encoding == text_encoding::utf8) {
         std::string text;
         append_cp852_as_utf8(text, cp852);
-        show(c, text);
+        show_text(c, text);
     } else {
-        show(c, cp852);
+        show_text(c, cp852);
     }
 }
 
 void write_word(console &c, std::string_view word) {
     if (c.form == console_form::windows) {
-        show(c, word);
+        show_text(c, word);
         return;
     }
     std::string text;
     append_visible(text, word, c.encoding);
-    show(c, text);
+    show_text(c, text);
 }
 
 void end_line(console &c) {
-    show(c, "\n");
+    show_text(c, "\n");
     flush(c);
 }
 
 std::optional<std::string> read_line(console &c) {
-    if (c.form == console_form::terminal && c.line_editor)
+    if (c.form == console_form::terminal && c.terminal.line_editor)
         return edit_line(c);
     flush(c);
     std::string line;
@@ -721,26 +723,26 @@ std::optional<std::string> read_line(console &c) {
     // The input has ended: a last line without a LF still counts, nothing at all does not.
     if (!ended_by_lf && line.empty()) {
         if (c.form == console_form::recording)
-            c.record += "{EOF}";
+            c.recording->record += "{EOF}";
         return std::nullopt;
     }
     // In the terminal form the line came from elsewhere (a file, a pipe): nothing of
     // it was shown, so nothing of it is repainted.
     if (c.form == console_form::recording) {
-        c.record += "{" + line + "}\n";
-        c.clock_ms += c.typing_ms;
+        c.recording->record += "{" + line + "}\n";
+        c.recording->clock_ms += c.recording->typing_ms;
     }
     return line;
 }
 
 void keep_after_exit(console &c) {
     if (c.form == console_form::terminal)
-        c.kept = c.screen;
+        c.terminal.kept = c.terminal.screen;
 }
 
 std::uint64_t now_ms(console &c) {
     if (c.form == console_form::recording)
-        return c.clock_ms;
+        return c.recording->clock_ms;
     using namespace std::chrono;
     return static_cast<std::uint64_t>(
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());

@@ -29,25 +29,21 @@ namespace kestrino {
 
 enum class colour_scheme { normal, alert, result };
 
-// The exit status when standard output can no longer be written (a closed descriptor,
-// a device error): no message can reach the user, so the program ends at once.
-// A broken pipe ends it by SIGPIPE instead, as other command-line tools end.
-inline constexpr int exit_output_lost = 4;
 enum class console_form { recording, plain, terminal, windows };
 
-struct console {
-    console_form form = console_form::recording;
-    text_encoding encoding = text_encoding::utf8;
-    bool colour = true;    // terminal form: false with NO_COLOR, so no colour sequences
-    bool captured = false; // output into `record`, input from `script` (always so when recording)
+// What the recording form keeps: the operations as markers, and its scripted input.
+struct recording_state {
+    std::string record;          // the output, each operation as a marker
+    std::string script;          // the input, not yet read
+    std::uint64_t clock_ms = 0;  // virtual time, advanced by sleeps and typed lines
+    std::uint32_t typing_ms = 0; // how long each typed line takes
+};
 
-    std::string record;          // captured output
-    std::string script;          // scripted input
-    std::uint64_t clock_ms = 0;  // recording form: virtual time, advanced by sleeps and reads
-    std::uint32_t typing_ms = 0; // recording form: how long each typed line takes
-
-    // Terminal form: the dialogue text shown since the last clear, repainted when the
-    // scheme changes (the Windows console recolours the whole window at once).
+// What the terminal form keeps.
+struct terminal_state {
+    bool colour = true; // false with NO_COLOR: no colour sequences
+    // The dialogue text shown since the last clear, repainted when the scheme changes
+    // (the Windows console recolours the whole window at once).
     std::string screen;
     bool screen_from_top = false; // a clear has happened: the drill is on the alternate screen
     bool title_saved = false;
@@ -58,6 +54,16 @@ struct console {
     bool line_editor = false; // read_line edits the line itself (input is the terminal)
     int columns = 80;
     std::vector<std::string> history; // lines read so far, for Up and Down
+};
+
+struct console {
+    console_form form = console_form::recording;
+    text_encoding encoding = text_encoding::utf8;
+    // Present: the output goes into it and the input comes from it, instead of the
+    // process's own streams. Always so in the recording form; tests give the other
+    // forms one too, to see exactly what they write.
+    std::optional<recording_state> recording;
+    terminal_state terminal;
 
     std::string out; // written but not yet flushed
     std::string in;  // read from the input stream but not yet used
@@ -111,9 +117,6 @@ void keep_after_exit(console &c);
 
 // Milliseconds of a steady wall clock, for timing the drill.
 std::uint64_t now_ms(console &c);
-
-// The attribute digits of a scheme as the Windows "color" command takes them: "0a", ...
-std::string_view scheme_attribute(colour_scheme scheme);
 
 // Appends `word` with control characters shown as text: C0 controls and DEL in caret
 // notation (ESC as ^[), and on UTF-8 consoles C1 controls and malformed bytes as \xNN.

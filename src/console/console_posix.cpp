@@ -11,6 +11,7 @@
 // repaints. SIGWINCH is noted for the line editor.
 #include "console/console.hpp"
 #include "platform/platform.hpp"
+#include "shared/exit_status.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -181,16 +182,15 @@ void check_standard_descriptors() {
 console open_console() {
     check_standard_descriptors();
     console c;
-    c.captured = false;
     c.encoding = detect_encoding();
     c.stdin_is_tty = ::isatty(STDIN_FILENO) == 1;
     const char *term = std::getenv("TERM");
     bool terminal = ::isatty(STDOUT_FILENO) == 1 && term && *term && std::strcmp(term, "dumb") != 0;
     c.form = terminal ? console_form::terminal : console_form::plain;
     const char *no_colour = std::getenv("NO_COLOR");
-    c.colour = !(no_colour && *no_colour);
-    c.line_editor = terminal && c.stdin_is_tty;
-    c.columns = platform::terminal_columns();
+    c.terminal.colour = !(no_colour && *no_colour);
+    c.terminal.line_editor = terminal && c.stdin_is_tty;
+    c.terminal.columns = platform::terminal_columns();
     if (!terminal)
         return c;
 
@@ -204,7 +204,7 @@ console open_console() {
     // repainted at once.
     action.sa_handler = on_resize;
     ::sigaction(SIGWINCH, &action, nullptr);
-    if (c.line_editor && ::tcgetattr(STDIN_FILENO, &saved_termios) == 0) {
+    if (c.terminal.line_editor && ::tcgetattr(STDIN_FILENO, &saved_termios) == 0) {
         action.sa_handler = on_stop;
         ::sigaction(SIGTSTP, &action, nullptr);
         drill_termios = saved_termios;
@@ -218,7 +218,7 @@ console open_console() {
 }
 
 void close_console(console &c) {
-    if (c.form != console_form::terminal || c.captured)
+    if (c.form != console_form::terminal || c.recording)
         return;
     if (!c.out.empty()) {
         platform::write_out(c.out);
@@ -227,8 +227,8 @@ void close_console(console &c) {
     restore_terminal();
     raw_input = 0;
     // What the drill ended with stays on the user's screen, in the terminal's colours.
-    if (!c.kept.empty())
-        platform::write_out(c.kept);
+    if (!c.terminal.kept.empty())
+        platform::write_out(c.terminal.kept);
 }
 
 namespace platform {

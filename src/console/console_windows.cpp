@@ -8,6 +8,7 @@
 // does, and the same on every platform.
 #include "console/console.hpp"
 #include "platform/platform.hpp"
+#include "shared/exit_status.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,7 +26,6 @@ console open_console() {
     console c;
     c.form = console_form::windows;
     c.encoding = text_encoding::cp852;
-    c.captured = false;
     _setmode(_fileno(stdin), _O_BINARY);
     return c;
 }

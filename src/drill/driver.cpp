@@ -1,6 +1,6 @@
 #include "drill/driver.hpp"
 
-#include "drill/quiz_state.hpp"
+#include "shared/quiz_state.hpp"
 #include "drill/target.hpp"
 #include "drill/turn.hpp"
 #include "results/summary.hpp"

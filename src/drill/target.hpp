@@ -2,7 +2,7 @@
 #pragma once
 
 #include "console/console.hpp"
-#include "drill/quiz_state.hpp"
+#include "shared/quiz_state.hpp"
 
 #include <cstdint>
 #include <string_view>

@@ -9,7 +9,7 @@ namespace {
 
 // The Polish noun form for a count: 1 takes the singular, counts ending in 2, 3 or 4
 // (but not 12 to 14) the nominative plural, every other count the genitive plural.
-std::string_view pick(std::int64_t n, std::string_view one, std::string_view few,
+std::string_view plural_form(std::int64_t n, std::string_view one, std::string_view few,
                       std::string_view many) {
     if (n == 1)
         return one;
@@ -28,10 +28,10 @@ void elapsed_words(console &c, std::int64_t begin, std::int64_t end) {
         std::int64_t minutes = elapsed_secs / 60;
         seconds = elapsed_secs % 60;
         write_text(c, std::to_string(minutes));
-        write_text(c, pick(minutes, " minuta ", " minuty ", " minut "));
+        write_text(c, plural_form(minutes, " minuta ", " minuty ", " minut "));
     }
     write_text(c, std::to_string(seconds));
-    write_text(c, pick(seconds, " sekunda", " sekundy", " sekund"));
+    write_text(c, plural_form(seconds, " sekunda", " sekundy", " sekund"));
     end_line(c);
 }
 

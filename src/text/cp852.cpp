@@ -75,12 +75,6 @@ void append_cp852_as_utf8(std::string &out, std::string_view cp852) {
     write_cp852_as_utf8(out.data() + start, cp852);
 }
 
-std::string cp852_to_utf8(std::string_view cp852) {
-    std::string out;
-    append_cp852_as_utf8(out, cp852);
-    return out;
-}
-
 std::size_t cp852_as_utf8_size(std::string_view cp852) {
     // Each byte from 0x80 takes one byte more, and the table's few three-byte
     // characters one more still.

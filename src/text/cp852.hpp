@@ -81,7 +81,6 @@ template <std::size_t N> struct cp852_literal {
 
 // Appends the UTF-8 form of code page 852 text.
 void append_cp852_as_utf8(std::string &out, std::string_view cp852);
-std::string cp852_to_utf8(std::string_view cp852);
 
 // The size of the UTF-8 form of code page 852 text.
 std::size_t cp852_as_utf8_size(std::string_view cp852);

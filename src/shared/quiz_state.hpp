@@ -1,4 +1,5 @@
-// The counters of one drill.
+// The counters of one drill, shared by the drill and its summary: the driver owns the
+// one record, the target prompt sets q, the turns count, the summary reads it.
 #pragma once
 
 #include <cstdint>
