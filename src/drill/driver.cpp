@@ -1,6 +1,7 @@
 #include "drill/driver.hpp"
 
 #include "shared/quiz_state.hpp"
+#include "shared/version.hpp"
 #include "drill/target.hpp"
 #include "drill/turn.hpp"
 #include "results/summary.hpp"
@@ -13,7 +14,7 @@ namespace kestrino {
 
 namespace {
 
-constexpr cp852_literal title{u8"Kestrino 1.4 by Ravelbock"};
+constexpr cp852_literal title{u8"Kestrino " KESTRINO_SHORT_VERSION " by Ravelbock"};
 constexpr cp852_literal not_found{u8"BŁĄD: Nie znaleziono dane.txt"};
 constexpr cp852_literal not_found_hint{
     u8"Sprawdź, czy plik i program znajdują się w tym samym folderze"};

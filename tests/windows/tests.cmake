@@ -2,13 +2,13 @@
 # Wine prefix of its own inside the build folder, made once before the others.
 set(KESTRINO_WINE_ENV WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
 
-add_test(NAME resources COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/check_resources.py
+add_test(NAME resources COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_resources.py
                                 $<TARGET_FILE:kestrino>)
 
 add_test(NAME wine_prefix COMMAND ${CMAKE_COMMAND} -E env ${KESTRINO_WINE_ENV} wine wineboot -i)
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 
-add_test(NAME wine_e2e COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/run_wine.py
+add_test(NAME wine_e2e COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_wine.py
                                $<TARGET_FILE:kestrino>)
 set_tests_properties(unit_tests wine_e2e PROPERTIES FIXTURES_REQUIRED wine
                      ENVIRONMENT "${KESTRINO_WINE_ENV}" TIMEOUT 600)
@@ -17,6 +17,7 @@ set_tests_properties(unit_tests wine_e2e PROPERTIES FIXTURES_REQUIRED wine
 add_executable(with_manifest ${CMAKE_CURRENT_LIST_DIR}/with_manifest.cpp
                              ${CMAKE_CURRENT_LIST_DIR}/with_manifest.rc)
 target_include_directories(with_manifest PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-add_test(NAME manifest_refused COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tools/pe_resources.py
+target_link_libraries(with_manifest PRIVATE kestrino_flags)
+add_test(NAME manifest_refused COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/pe_resources.py
                                        --no-manifest $<TARGET_FILE:with_manifest>)
 set_tests_properties(manifest_refused PROPERTIES WILL_FAIL TRUE)

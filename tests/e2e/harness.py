@@ -1,19 +1,25 @@
-"""A terminal for the tests: a program in a pseudo-terminal, its output fed to a
-terminal emulator (pyte), so that a test checks what a person would see: the cells and
-their colours, the main screen's scrollback, the alternate screen and the window title.
+"""What the end-to-end tests share: the program under test, folders holding a
+dane.txt that must come out unchanged, runs in pipes and in a pseudo-terminal, and a
+terminal emulator (pyte) fed from a pseudo-terminal, so that a test checks what a
+person would see: the cells and their colours, the main screen's scrollback, the
+alternate screen and the window title.
 
 pyte knows neither the alternate screen (ESC [ ? 1049 h/l) nor the title stack
 (ESC [ 22 ; 0 t, ESC [ 23 ; 0 t); both are added here as xterm does them.
 """
 import copy
+import os
+import shutil
+import subprocess
+import tempfile
 import time
 
 import pexpect
 import pyte
 
-# Colours as pyte names them: the bright colours 91, 92, 93 are red, green and brown
-# drawn bold.
-RED, GREEN, YELLOW = "red", "green", "brown"
+# Cell colours as pyte names them: the bright colours 91, 92, 93 are red, green and
+# brown drawn bold.
+CELL_RED, CELL_GREEN, CELL_YELLOW = "red", "green", "brown"
 
 
 class Screen(pyte.HistoryScreen):
@@ -159,3 +165,95 @@ class Session:
         if self.child.signalstatus is not None:
             return 128 + self.child.signalstatus
         return self.child.exitstatus
+
+
+class config:
+    """Set by run_e2e.py: the program under test and the shipped example vocabulary."""
+    program = None
+    example = None
+
+
+# Set by the build for sanitized programs, which cannot run under a memory limit.
+SANITIZED = os.environ.get("KESTRINO_SANITIZED") == "1"
+
+ESC = b"\x1b"
+GREEN, RED, YELLOW = b"\x1b[0;92;40m", b"\x1b[0;91;40m", b"\x1b[0;93;40m"
+TITLE = b"\x1b[22;0t\x1b]2;Kestrino 1.4 by Ravelbock\x07"
+RESET, TITLE_BACK = b"\x1b[0m", b"\x1b[23;0t"
+KEY_PROMPT = "Aby kontynuować, naciśnij dowolny klawisz . . .".encode()
+UTF8 = {"LC_ALL": "C.UTF-8"}
+
+
+def env(**extra):
+    base = {"PATH": "/usr/bin:/bin", "HOME": os.environ.get("HOME", "/tmp")}
+    base.update(extra)
+    return base
+
+
+class Folder:
+    """A temporary working directory with an optional dane.txt, which must be left
+    byte for byte as it was, with the same modification time."""
+
+    def __init__(self, content=None, copy_from=None):
+        self.path = tempfile.mkdtemp(prefix="kestrino-e2e-")
+        os.chmod(self.path, 0o755)
+        self.dane = os.path.join(self.path, "dane.txt")
+        if copy_from:
+            shutil.copyfile(copy_from, self.dane)
+        elif content is not None:
+            with open(self.dane, "wb") as f:
+                f.write(content)
+        self.before = self.snapshot()
+
+    def snapshot(self):
+        if not os.path.isfile(self.dane):
+            return None
+        with open(self.dane, "rb") as f:
+            return f.read(), os.stat(self.dane).st_mtime_ns
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, *exc):
+        try:
+            if kind is None and self.snapshot() != self.before:
+                raise AssertionError("dane.txt was changed")
+        finally:
+            shutil.rmtree(self.path, ignore_errors=True)
+
+
+def run_piped(folder, script, extra_env):
+    result = subprocess.run([config.program], cwd=folder.path, input=script,
+                            capture_output=True, env=env(**extra_env), timeout=60)
+    return result.returncode, result.stdout, result.stderr
+
+
+def accepted(vocabulary, word):
+    """Every answer accepted for `word`, by the matching rules."""
+    out = []
+    for line in vocabulary:
+        h1, sep, h2 = line.partition(",")
+        if not sep:
+            h2 = line
+        h2 = h2[:99999]
+        if h1 == word:
+            out.append(h2)
+        if h2 == word:
+            out.append(h1)
+    return out
+
+
+def handed_back(output):
+    """The terminal's colours came back after the program's last colours, its title
+    once, and the alternate screen, if it was entered, was left."""
+    last_colour = max(output.rfind(c) for c in (GREEN, RED, YELLOW))
+    return (output.rfind(RESET) > last_colour and output.count(TITLE_BACK) == 1
+            and output.rfind(b"\x1b[?1049h") <= output.rfind(b"\x1b[?1049l"))
+
+
+def spawn(folder, **extra):
+    child = pexpect.spawn(config.program, cwd=folder.path, env=env(TERM="xterm", **extra),
+                          timeout=20, dimensions=(40, 120))
+    return child
+
+

@@ -1,0 +1,192 @@
+"""The dialogue in a pseudo-terminal: colours, the repaint after a wrong answer, the
+summary, and Polish words meeting typed answers in one encoding."""
+import io
+import re
+import unittest
+
+import pexpect
+
+from harness import (GREEN, KEY_PROMPT, RED, TITLE, UTF8, YELLOW, Folder, Session, accepted,
+                    config, env, handed_back, run_piped, spawn)
+
+
+class Terminal(unittest.TestCase):
+    def test_drill_colours_repaint_and_summary(self):
+        with Folder(b"kot") as folder:
+            child = spawn(folder, **UTF8)
+            child.expect_exact("Ile pytań z rzędu ma być poprawnie ?: ".encode())
+            self.assertIn(TITLE + GREEN, child.before)
+            child.sendline(b"0")
+            child.expect_exact("Musisz wprowadzić liczbę naturalną dodatnią: ".encode())
+            self.assertIn(RED, child.before)
+            child.sendline(b"1")
+            child.expect_exact(b"kot: ")
+            child.sendline(b"x")
+            # The wrong answer turns the question and the typed answer red as well.
+            child.expect_exact(RED + b"\x1b[H\x1b[2J\r\nkot: x\r\n")
+            child.expect_exact("Źle! Prawidłowe odpowiedzi:\r\n - kot\r\n - kot\r\n".encode())
+            child.expect_exact(b"kot: ")
+            self.assertIn(GREEN, child.before)
+            child.sendline(b"kot")
+            child.expect_exact(YELLOW)
+            child.expect_exact(KEY_PROMPT)
+            self.assertRegex(child.before.decode(), r"Błędnych odpowiedzi: 1\r\nCzas: (3|4) sekundy\r\n\r\n")
+            child.send(b"q")
+            child.expect(pexpect.EOF)
+            self.assertTrue(handed_back(child.before), child.before)
+            child.close()
+            self.assertEqual(child.exitstatus, 0)
+
+    def test_example_vocabulary_right_answers(self):
+        with open(config.example, "rb") as f:
+            vocabulary = f.read().decode("cp852").replace("\r\n", "\n").split("\n")
+        with Folder(copy_from=config.example) as folder:
+            child = spawn(folder, **UTF8)
+            child.expect_exact(b"?: ")
+            child.sendline(b"3")
+            for _ in range(3):
+                child.expect(rb"\r\n([^\r\n]*): $")
+                word = child.match.group(1).decode().split("\x1b[2J")[-1]
+                answers = accepted(vocabulary, word)
+                self.assertTrue(answers, word)
+                child.sendline(answers[0].encode())
+                child.expect_exact(b"Dobrze!")
+            child.expect_exact("Błędnych odpowiedzi: 0".encode())
+            child.expect_exact(KEY_PROMPT)
+            child.send(b"\x1b[A")  # an arrow key: all of it is taken, none left for the shell
+            child.expect(pexpect.EOF)
+            child.close()
+            self.assertEqual(child.exitstatus, 0)
+
+    def test_end_of_input_at_the_prompt(self):
+        with Folder(b"kot") as folder:
+            child = spawn(folder, **UTF8)
+            child.expect_exact(b"?: ")
+            child.sendeof()
+            child.expect(pexpect.EOF)
+            self.assertTrue(handed_back(child.before), child.before)
+            child.close()
+            self.assertEqual(child.exitstatus, 2)
+
+    def test_no_color(self):
+        with Folder() as folder:
+            child = spawn(folder, NO_COLOR="1", **UTF8)
+            child.expect_exact(KEY_PROMPT)
+            self.assertNotIn(b"\x1b[0;9", child.before)
+            child.send(b"k")
+            child.expect(pexpect.EOF)
+
+
+POLISH = "żółw,źdźbło\nłódź,żółw\nźdźbło,łódź"
+
+
+class Encodings(unittest.TestCase):
+    """The typed answers and the vocabulary always meet in one encoding."""
+
+    def drill(self, file_bytes, locale, encoding):
+        vocabulary = POLISH.split("\n")
+        with Folder(file_bytes) as folder:
+            child = spawn(folder, **({"LC_ALL": locale} if locale else {}))
+            child.expect_exact(b"?: ")
+            child.sendline(b"3")
+            for _ in range(3):
+                child.expect(rb"\r\n([^\r\n]*): $")
+                word = child.match.group(1).split(b"\x1b[2J")[-1].decode(encoding)
+                self.assertIn(word, {"żółw", "źdźbło", "łódź"})
+                child.sendline(accepted(vocabulary, word)[0].encode(encoding))
+                child.expect_exact(b"Dobrze!")
+            child.expect_exact(KEY_PROMPT.decode().encode(encoding))
+            child.send(b"k")
+            child.expect(pexpect.EOF)
+            child.close()
+            self.assertEqual(child.exitstatus, 0)
+
+    def test_code_page_852_file_on_utf8_terminal(self):
+        self.drill(POLISH.encode("cp852"), "C.UTF-8", "utf-8")
+
+    def test_utf8_file_on_utf8_terminal(self):
+        self.drill(POLISH.encode("utf-8"), "C.UTF-8", "utf-8")
+
+    def test_code_page_852_file_on_code_page_852_terminal(self):
+        self.drill(POLISH.encode("cp852"), "pl_PL.CP852", "cp852")
+
+    def test_c_locale_and_no_locale_count_as_utf8(self):
+        # A mixed file: two lines in code page 852, one in UTF-8; typed in UTF-8.
+        lines = POLISH.split("\n")
+        mixed = b"\r\n".join([lines[0].encode("cp852"), lines[1].encode(), lines[2].encode("cp852")])
+        for locale in ("C", "POSIX", None):
+            self.drill(mixed, locale, "utf-8")
+
+    def test_locale_decides_the_console_encoding(self):
+        utf8_text = "BŁĄD".encode()
+        cases = [
+            ({"LC_ALL": "C"}, True),
+            ({"LC_ALL": "POSIX"}, True),
+            ({}, True),
+            ({"LC_ALL": "C.UTF-8"}, True),
+            ({"LC_ALL": "pl_PL.UTF-8"}, True),
+            ({"LC_ALL": "de_DE.UTF-8"}, True),  # not installed: by its name
+            ({"LC_ALL": "pl_PL.utf8@euro"}, True),
+            ({"LC_ALL": "pl_PL.ISO-8859-2"}, True),  # single-byte, but not code page 852
+            ({"LANG": "pl_PL"}, True),
+            ({"LC_ALL": "pl_PL.CP852"}, False),
+            ({"LANG": "pl_PL.IBM852"}, False),
+            ({"LC_ALL": "pl_PL.cp-852@euro"}, False),
+            ({"LC_CTYPE": "pl_PL.CP852", "LANG": "pl_PL.UTF-8"}, False),
+        ]
+        for variables, utf8 in cases:
+            with Folder() as folder:
+                _, out, _ = run_piped(folder, b"", variables)
+            self.assertEqual(utf8_text in out, utf8, variables)
+            self.assertEqual(b"B\x9d\xa4D" in out, not utf8, variables)
+
+    def test_no_control_character_reaches_the_terminal_in_any_locale(self):
+        # Escape sequences and C1 controls, in a code page 852 line (whose 0x9D and
+        # 0x9C are letters there) and in a UTF-8 line (U+009B, the C1 CSI).
+        dane = (b"\x1b]2;HACKED\x07kot,\x9d2;HACKED\x9c\r\n"
+                b"\x1b[2Jpies,\xc2\x9b31mdog\xc2\x9d0;T\xc2\x9c")
+        own = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b\]2;Kestrino 1\.4 by Ravelbock\x07")
+        for locale in ({"LC_ALL": "C"}, {}):
+            with Folder(dane) as folder:
+                session = Session([config.program], folder.path, env(TERM="xterm", **locale),
+                                           rows=30, columns=100)
+                session.wait_for("Ile pytań z rzędu ma być poprawnie ?:")
+                session.send(b"9\n")
+                for _ in range(4):
+                    session.wait_for(lambda s: s.text().rstrip().endswith(":"))
+                    session.send(b"x\n")
+                    session.wait_for("Źle")
+                    session.wait_for(lambda s: "Źle" not in s.text(), timeout=8)
+                session.send(b"\x03")
+                session.finish()
+                self.assertEqual(session.screen.title, "shell", locale)
+                text = own.sub(b"", session.raw).decode("utf-8")  # must decode
+                controls = [c for c in text if (c < " " and c not in "\r\n") or "\x7f" <= c <= "\x9f"]
+                self.assertEqual(controls, [], locale)
+                self.assertNotIn("HACKED\x07", text)
+
+    def test_hostile_file_sends_no_escape_sequence(self):
+        payloads = [b"\x1b[5m", b"\x1b]52;c;aGk=\x07", b"\x1b]0;pwned\x07", b"\xc2\x9b2J"]
+        line = payloads[0] + payloads[1] + b"," + payloads[2] + payloads[3]
+        with Folder(line) as folder:
+            status, out, _ = run_piped(folder, b"1\nx\nx\n", UTF8)
+            self.assertEqual(status, 2)
+            for payload in payloads:
+                self.assertNotIn(payload, out)
+            self.assertIn(b"^[[5m^[]52;c;aGk=^G", out)
+            child = spawn(folder, **UTF8)
+            child.logfile_read = io.BytesIO()
+            child.expect_exact(b"?: ")
+            child.sendline(b"1")
+            child.expect_exact(b": ")
+            child.sendline(b"x")
+            child.expect_exact(b"Prawid")
+            child.sendeof()
+            child.expect(pexpect.EOF)
+            child.close()
+            seen = child.logfile_read.getvalue()
+        # Both sides were shown, one as the question and one in the listing.
+        self.assertIn(b"^[]0;pwned^G\\x9b2J", seen)
+        self.assertIn(b"^[[5m^[]52;c;aGk=^G", seen)
+        for payload in payloads:
+            self.assertNotIn(payload, seen)

@@ -1,0 +1,66 @@
+"""Start-up and the vocabulary file: the failure message, arguments, the end of
+input, and dane.txt never changed."""
+import os
+import subprocess
+import unittest
+
+import scripted_drill
+from harness import ESC, KEY_PROMPT, UTF8, Folder, config, env, run_piped
+
+
+class Piped(unittest.TestCase):
+    def test_missing_file_utf8(self):
+        with Folder() as folder:
+            status, out, err = run_piped(folder, b"", UTF8)
+        expected = ("\nBŁĄD: Nie znaleziono dane.txt\n"
+                    "Sprawdź, czy plik i program znajdują się w tym samym folderze\n\n"
+                    "Aby kontynuować, naciśnij dowolny klawisz . . .\n").encode()
+        self.assertEqual((status, out, err), (1, expected, b""))
+
+    def test_missing_file_code_page_852(self):
+        with Folder() as folder:
+            status, out, _ = run_piped(folder, b"x", {"LC_ALL": "pl_PL.CP852"})
+        self.assertEqual(status, 1)
+        self.assertTrue(out.startswith(b"\nB\x9d\xa4D: Nie znaleziono dane.txt\nSprawd\xab, "), out)
+
+    def test_arguments_change_nothing(self):
+        with Folder() as folder:
+            result = subprocess.run([config.program, "--help", "dane.txt"], cwd=folder.path, input=b"",
+                                    capture_output=True, env=env(**UTF8), timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("BŁĄD".encode(), result.stdout)
+
+    def test_scripted_drill(self):
+        with Folder(scripted_drill.DANE) as folder:
+            status, out, err = run_piped(folder, scripted_drill.SCRIPT, UTF8)
+        self.assertEqual((status, err), (0, b""))
+        text = out.decode()
+        before = scripted_drill.BEFORE_TIME
+        self.assertEqual(text[:len(before)], before)
+        rest = text[len(before):]
+        time = scripted_drill.TIME.match(rest)
+        self.assertTrue(time, rest)
+        self.assertEqual(rest[time.end():], "Aby kontynuować, naciśnij dowolny klawisz . . .\n")
+        self.assertNotIn(ESC, out)
+
+    def test_end_of_input(self):
+        for script in (b"", b"0\n", b"3\nkot\n"):
+            with Folder(b"kot") as folder:
+                status, out, _ = run_piped(folder, script, UTF8)
+            self.assertEqual(status, 2, script)
+            self.assertNotIn(KEY_PROMPT, out)
+            self.assertTrue(out.endswith(b": \n"), out)
+
+    def test_dane_txt_is_never_changed(self):
+        content = b"kot,kot\r\nkot\x1atail"
+        with Folder(content) as folder:
+            before = os.stat(folder.dane)
+            # Every question accepts "kot", so the drill reads the file and runs to its
+            # summary: a program that quit early cannot pass.
+            status, out, _ = run_piped(folder, b"1\nkot\n", UTF8)
+            self.assertEqual(status, 0)
+            self.assertIn("Odpowiedziałeś poprawnie na 1 pytań z rzędu".encode(), out)
+            after = os.stat(folder.dane)
+            with open(folder.dane, "rb") as f:
+                self.assertEqual(f.read(), content)
+        self.assertEqual(before.st_mtime_ns, after.st_mtime_ns)

@@ -1,0 +1,292 @@
+"""The terminal as a person sees it: editing keys, type-ahead, the alternate screen,
+and the terminal handed back as it was on every way out."""
+import os
+import signal
+import unittest
+
+import pexpect
+
+from harness import (CELL_RED, CELL_YELLOW, KEY_PROMPT, UTF8, Folder, Session, config, env,
+                    handed_back, spawn)
+
+
+class Restore(unittest.TestCase):
+    """Ctrl+C leaves the terminal's settings, colours and title as they were."""
+
+    def shell(self, folder):
+        # dash, not bash: bash puts back the terminal settings of a job that a signal
+        # killed, which would hide a program that failed to.
+        sh = pexpect.spawn("/bin/dash", ["-i"], cwd=folder.path,
+                           env=env(TERM="xterm", PS1="READY> ", **UTF8), timeout=20)
+        sh.expect_exact(b"READY> ")
+        return sh
+
+    def program_pid(self, sh):
+        """The program started by the shell: the shell's one child."""
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open("/proc/%s/stat" % entry) as f:
+                        fields = f.read().rsplit(")", 1)[1].split()
+                except OSError:
+                    continue
+                if int(fields[1]) == sh.pid:
+                    return int(entry)
+        self.fail("the program is not running")
+
+    def interrupt_at(self, folder, reach, sig=signal.SIGINT):
+        sh = self.shell(folder)
+        sh.sendline(b"stty -g > before")
+        sh.expect_exact(b"READY> ")
+        sh.sendline(config.program.encode())
+        reach(sh)
+        if sig == signal.SIGINT:
+            sh.sendintr()
+        else:
+            os.kill(self.program_pid(sh), sig)
+        sh.expect_exact(b"READY> ")
+        self.assertTrue(handed_back(sh.before), sh.before)
+        sh.sendline(b"echo status=$?; stty -g > after; cmp -s before after && echo settings=same")
+        sh.expect(rb"status=(\d+)\r\n")
+        self.assertEqual(int(sh.match.group(1)), 128 + sig, sig)
+        sh.expect_exact(b"settings=same\r\n")
+        sh.sendline(b"exit")
+        sh.expect(pexpect.EOF)
+
+    def test_each_signal_at_the_key_wait_restores_and_ends_by_it(self):
+        for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP):
+            with Folder() as folder:
+                self.interrupt_at(folder, lambda sh: sh.expect_exact(KEY_PROMPT), sig)
+
+    def test_a_key_of_several_bytes_is_taken_whole(self):
+        # An arrow key or a Polish letter at the key wait: none of its bytes may be left
+        # for the shell to read as the start of its next command.
+        for key in (b"\x1b[A", "ż".encode()):
+            with Folder() as folder:
+                sh = self.shell(folder)
+                sh.sendline(config.program.encode())
+                sh.expect_exact(KEY_PROMPT)
+                sh.send(key)
+                sh.expect_exact(b"READY> ")
+                sh.sendline(b"echo clean-$?")
+                sh.expect_exact(b"clean-1\r\n")
+                sh.sendline(b"exit")
+                sh.expect(pexpect.EOF)
+
+    def test_ctrl_c_at_the_key_wait(self):
+        with Folder() as folder:
+            self.interrupt_at(folder, lambda sh: sh.expect_exact(KEY_PROMPT))
+
+    def test_ctrl_c_at_the_target_prompt(self):
+        with Folder(b"kot") as folder:
+            self.interrupt_at(folder, lambda sh: sh.expect_exact(b"?: "))
+
+    def test_ctrl_c_at_a_question(self):
+        with Folder(b"kot") as folder:
+            def reach(sh):
+                sh.expect_exact(b"?: ")
+                sh.sendline(b"2")
+                sh.expect_exact(b"kot: ")
+            self.interrupt_at(folder, reach)
+
+    def test_ctrl_c_during_the_pause_after_a_wrong_answer(self):
+        with Folder(b"kot") as folder:
+            def reach(sh):
+                sh.expect_exact(b"?: ")
+                sh.sendline(b"2")
+                sh.expect_exact(b"kot: ")
+                sh.sendline(b"x")
+                sh.expect_exact(b" - kot\r\n - kot\r\n")
+            self.interrupt_at(folder, reach)
+
+
+class UserScreen(unittest.TestCase):
+    """What a person sees in a terminal: the screen of a terminal emulator fed from a
+    pseudo-terminal, with a shell around the program."""
+
+    def shell(self, folder, rows=16, columns=70):
+        session = Session(["/bin/dash", "-i"], folder.path,
+                                   env(TERM="xterm", PS1="READY> ", **UTF8), rows, columns)
+        session.wait_for("READY>")
+        session.send(b"stty -g > before\n")
+        session.wait_for(lambda s: s.text().count("READY>") == 2)
+        return session
+
+    def start(self, session, target):
+        session.send(config.program.encode() + b"\n")
+        session.wait_for("?:")
+        session.send(target + b"\n")
+        session.wait_for(lambda s: s.screen.main is not None and "kot:" in s.text())
+
+    def assert_terminal_as_found(self, session):
+        """Back at the shell: main screen, no painted cell, the title and the input
+        mode as they were."""
+        session.wait_for(lambda s: s.lines()[s.screen.cursor.y].startswith("READY>"))
+        session.settle()
+        self.assertIsNone(session.screen.main)
+        painted = [(y, x) for y, x, c in session.cells() if (c.fg, c.bg) != ("default", "default")]
+        self.assertEqual(painted, [], session.text())
+        self.assertEqual(session.screen.title, "shell")
+        session.send(b"stty -g > after; cmp -s before after && echo settings-same\n")
+        session.wait_for("settings-same")
+
+    def test_wrong_answer_summary_and_the_screen_left_after_exit(self):
+        with Folder(b"kot") as folder:
+            session = self.shell(folder)
+            session.send(b"seq 1 40\n")
+            session.wait_for("40\nREADY>")
+            self.start(session, b"1")
+            session.send(b"x\n")
+            session.wait_for(" - kot\n - kot")
+            # The whole window red on black, the question and the typed answer too.
+            self.assertIn("kot: x", session.lines())
+            cells = list(session.cells())
+            self.assertEqual([(y, x) for y, x, c in cells if c.bg != "black"], [])
+            self.assertEqual([(y, x) for y, x, c in cells if c.data.strip() and c.fg != CELL_RED], [])
+            session.wait_for(lambda s: "Źle" not in s.text() and "kot:" in s.text(), timeout=8)
+            session.send(b"kot\n")
+            session.wait_for("klawisz")
+            self.assertEqual([(y, x) for y, x, c in session.cells() if c.data.strip() and c.fg != CELL_YELLOW], [])
+            session.send(b"q")
+            self.assert_terminal_as_found(session)
+            # The shell's lines and scrollback are all there, with the drill's start
+            # and its summary below them.
+            everything = session.history() + session.lines()
+            numbers = [line for line in everything if line.isdigit()]
+            self.assertEqual(numbers, [str(n) for n in range(1, 41)])
+            tail = "\n".join(everything[everything.index("40"):])
+            self.assertRegex(tail, "Ile pytań z rzędu ma być poprawnie \\?: 1\n\n"
+                                   "Odpowiedziałeś poprawnie na 1 pytań z rzędu\n"
+                                   "Prawidłowych odpowiedzi: 1\nBłędnych odpowiedzi: 1\n"
+                                   "Czas: [34] sekundy\nREADY>")
+            self.assertNotIn(b"\x1b[3J", session.raw)
+            session.send(b"exit\n")
+            session.finish()
+
+    def test_editing_keys(self):
+        # Every question asks "kot"; each row's keys must give exactly that answer.
+        left, right, home, end = b"\x1b[D", b"\x1b[C", b"\x1b[H", b"\x1b[F"
+        rows = [
+            b"ot" + left + left + b"k",
+            b"kt" + left + b"o" + right,
+            b"ot" + home + b"k" + end,
+            b"kox\x7ft",
+            b"kxot" + home + right + b"\x1b[3~",
+            b"abc\x15kot",
+            b"\x1b[A",                   # the answer before, recalled
+            b"k\x1b[5~o\x1b[24~t",        # Page Up and F12 are ignored
+        ]
+        with Folder(b"kot") as folder:
+            session = self.shell(folder)
+            self.start(session, str(len(rows) + 1).encode())
+            for keys in rows:
+                session.send(keys + b"\n")
+                session.wait_for("Dobrze!")
+                session.wait_for(lambda s: s.lines()[-1] == "" and "kot:" in s.text()
+                                 and s.text().count("Dobrze") == 1 and s.text().rstrip().endswith("kot:"))
+            # Esc alone clears the line.
+            session.send(b"xyz")
+            session.wait_for("kot: xyz")
+            session.send(b"\x1b")
+            session.wait_for(lambda s: s.text().rstrip().endswith("kot:"))
+            session.send(b"kot\n")
+            session.wait_for("klawisz")
+            self.assertIn("Błędnych odpowiedzi: 0", session.text())
+            session.send(b"q")
+            self.assert_terminal_as_found(session)
+
+    def test_keys_typed_during_the_pause_show_at_the_next_prompt(self):
+        with Folder(b"kot") as folder:
+            session = self.shell(folder)
+            self.start(session, b"2")
+            session.send(b"x\n")
+            session.wait_for(" - kot\n - kot")
+            session.send(b"ab")  # typed while the red answers are shown
+            session.settle(0.5)
+            self.assertNotIn("ab", session.text())
+            session.wait_for(lambda s: "Źle" not in s.text(), timeout=8)
+            session.wait_for("kot: ab")  # shown as already typed, and editable
+            session.send(b"\x7f\x7fkot\n")
+            session.wait_for("Dobrze!")
+            session.wait_for("Dobrze!\n\nkot:")
+            session.send(b"kot\n")
+            session.wait_for("Błędnych odpowiedzi: 1")
+            session.send(b"q")
+            self.assert_terminal_as_found(session)
+
+    def test_typed_control_sequences_never_reach_the_terminal(self):
+        with Folder(b"kot") as folder:
+            session = self.shell(folder)
+            self.start(session, b"1")
+            session.send(b"\x1b]2;HACKED\x07a\xc2\x9b2J\n")
+            session.wait_for("Źle")
+            self.assertEqual(session.screen.title, "Kestrino 1.4 by Ravelbock")
+            self.assertNotIn(b"\x1b]2;HACKED", session.raw)
+            self.assertNotIn(b"\xc2\x9b", session.raw)
+            self.assertIn("kot: 2;HACKEDa\\x9b2J", session.lines())
+            session.send(b"\x03")
+            self.assert_terminal_as_found(session)
+
+    def test_long_line_wraps_and_edits(self):
+        with Folder(b"kot") as folder:
+            session = self.shell(folder, columns=40)
+            self.start(session, b"1")
+            long = b"abcdefghij" * 5
+            session.send(long + b"\x01X")  # 55 cells from column 5: three rows
+            session.wait_for("kot: Xabcdefghij")
+            self.assertIn("efghijabcdefghij", session.text().replace("\n", ""))
+            session.send(b"\n")
+            session.wait_for("Źle")
+            self.assertIn("kot: X" + (long.decode()), session.text().replace("\n", ""))
+            session.send(b"\x03")
+            self.assert_terminal_as_found(session)
+
+    def test_line_redrawn_when_the_window_is_resized(self):
+        with Folder(b"kot") as folder:
+            session = self.shell(folder, columns=70)
+            self.start(session, b"1")
+            session.send(b"abc")
+            session.wait_for("kot: abc")
+            session.resize(16, 50)
+            session.send(b"\x1b[Dx")
+            session.wait_for("kot: abxc")
+            session.send(b"\n")
+            session.wait_for("Źle")
+            self.assertIn("kot: abxc", session.lines())
+            session.send(b"\x03")
+            self.assert_terminal_as_found(session)
+
+    def test_ctrl_backslash_restores_and_ends_by_sigquit(self):
+        with Folder(b"kot") as folder:
+            session = self.shell(folder)
+            self.start(session, b"2")
+            session.send(b"\x1c")
+            session.wait_for(lambda s: s.lines()[s.screen.cursor.y].startswith("READY>"))
+            session.send(b"echo status=$?\n")
+            session.wait_for("status=131")
+            self.assert_terminal_as_found(session)
+
+    def test_ctrl_z_and_fg(self):
+        with Folder(b"kot") as folder:
+            session = self.shell(folder)
+            self.start(session, b"2")
+            session.send(b"k")
+            session.wait_for("kot: k")
+            session.send(b"\x1a")  # Ctrl+Z while a line is being typed
+            self.assert_terminal_as_found(session)
+            session.send(b"fg\n")
+            session.wait_for(lambda s: s.screen.main is not None and "kot: k" in s.text())
+            self.assertEqual(session.screen.title, "Kestrino 1.4 by Ravelbock")
+            session.send(b"ot\n")
+            session.wait_for("Dobrze!\n\nkot:")
+            session.send(b"kot\n")
+            session.wait_for("klawisz")
+            session.send(b"\x1a")  # and at the key wait
+            self.assert_terminal_as_found(session)
+            session.send(b"fg\n")
+            session.wait_for("klawisz")
+            session.send(b"q")  # one key, no Enter
+            session.wait_for(lambda s: s.lines()[s.screen.cursor.y].startswith("READY>"))
+            session.send(b"echo status=$?\n")
+            session.wait_for("status=0")
+            self.assert_terminal_as_found(session)
