@@ -1,10 +1,10 @@
 #include "drill/driver.hpp"
 
-#include "shared/quiz_state.hpp"
-#include "shared/version.hpp"
 #include "drill/target.hpp"
 #include "drill/turn.hpp"
 #include "results/summary.hpp"
+#include "shared/quiz_state.hpp"
+#include "shared/version.hpp"
 #include "text/cp852.hpp"
 #include "vocabulary/vocabulary.hpp"
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "console/console.hpp"
-#include "shared/quiz_state.hpp"
 #include "drill/random.hpp"
+#include "shared/quiz_state.hpp"
 #include "vocabulary/vocabulary.hpp"
 
 namespace kestrino {

@@ -10,7 +10,7 @@ namespace {
 // The Polish noun form for a count: 1 takes the singular, counts ending in 2, 3 or 4
 // (but not 12 to 14) the nominative plural, every other count the genitive plural.
 std::string_view plural_form(std::int64_t n, std::string_view one, std::string_view few,
-                      std::string_view many) {
+                             std::string_view many) {
     if (n == 1)
         return one;
     std::int64_t last = n % 10, last_two = n % 100;
