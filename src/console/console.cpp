@@ -88,29 +88,6 @@ void write_marker(console &c, std::string_view marker) {
     flush(c);
 }
 
-// Makes sure unread input is in `c.in`; false once the input has ended.
-bool fill_input(console &c) {
-    if (c.in_pos < c.in.size())
-        return true;
-    c.in.clear();
-    c.in_pos = 0;
-    if (c.in_ended)
-        return false;
-    if (c.recording) {
-        c.in.swap(c.recording->script);
-        c.in_ended = true;
-        return !c.in.empty();
-    }
-    char buffer[4096];
-    std::size_t n = platform::read_in(buffer, sizeof buffer);
-    if (n == 0) {
-        c.in_ended = true;
-        return false;
-    }
-    c.in.assign(buffer, n);
-    return true;
-}
-
 void run_windows_command(console &c, std::string_view command) {
     flush(c);
     platform::run_command(command);
@@ -526,6 +503,16 @@ std::optional<std::string> edit_line(console &c) {
         }
         dirty |= e.cursor != old_cursor || e.line != old_line;
     }
+}
+
+// Makes sure unread input is in `c.in`, waiting for it; false once the input has ended.
+bool fill_input(console &c) {
+    if (c.in_pos < c.in.size())
+        return true;
+    int got;
+    while ((got = pull_input(c, -1)) < 0)
+        handle_screen_event(c);
+    return got > 0;
 }
 
 // Waits for one key (all its bytes) at the key prompt, repainting after a Ctrl+Z, then

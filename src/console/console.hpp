@@ -69,7 +69,6 @@ struct console {
     std::string in;  // read from the input stream but not yet used
     std::size_t in_pos = 0;
     bool in_ended = false; // the input stream has reported its end
-    bool stdin_is_tty = false;
 };
 
 // A recording console with scripted input, for tests.

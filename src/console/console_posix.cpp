@@ -183,13 +183,13 @@ console open_console() {
     check_standard_descriptors();
     console c;
     c.encoding = detect_encoding();
-    c.stdin_is_tty = ::isatty(STDIN_FILENO) == 1;
+    const bool input_is_terminal = ::isatty(STDIN_FILENO) == 1;
     const char *term = std::getenv("TERM");
     bool terminal = ::isatty(STDOUT_FILENO) == 1 && term && *term && std::strcmp(term, "dumb") != 0;
     c.form = terminal ? console_form::terminal : console_form::plain;
     const char *no_colour = std::getenv("NO_COLOR");
     c.terminal.colour = !(no_colour && *no_colour);
-    c.terminal.line_editor = terminal && c.stdin_is_tty;
+    c.terminal.line_editor = terminal && input_is_terminal;
     c.terminal.columns = platform::terminal_columns();
     if (!terminal)
         return c;
@@ -239,16 +239,6 @@ void write_out(std::string_view bytes) {
     if (!write_all(STDOUT_FILENO, bytes.data(), bytes.size())) {
         restore_terminal();
         std::_Exit(exit_output_lost);
-    }
-}
-
-std::size_t read_in(char *buffer, std::size_t size) {
-    for (;;) {
-        ssize_t n = ::read(STDIN_FILENO, buffer, size);
-        if (n >= 0)
-            return static_cast<std::size_t>(n);
-        if (errno != EINTR)
-            return 0;
     }
 }
 

@@ -67,15 +67,11 @@ void write_out(std::string_view bytes) {
     }
 }
 
-std::size_t read_in(char *buffer, std::size_t size) {
-    int n = _read(_fileno(stdin), buffer, static_cast<unsigned>(size));
-    return n > 0 ? static_cast<std::size_t>(n) : 0;
-}
-
-// The Windows form reads lines through the console's own line input and waits for a
-// key with "pause": the terminal functions below are not used there.
+// The Windows form reads whole lines as the console's own line input hands them over,
+// and waits for a key with "pause": no time limit, no screen events.
 long read_terminal(char *buffer, std::size_t size, int) {
-    return static_cast<long>(read_in(buffer, size));
+    int n = _read(_fileno(stdin), buffer, static_cast<unsigned>(size));
+    return n > 0 ? n : 0;
 }
 
 screen_event take_screen_event() {

@@ -13,13 +13,10 @@ namespace kestrino::platform {
 // process ends at once (see exit_output_lost).
 void write_out(std::string_view bytes);
 
-// Reads up to `size` bytes of standard input; 0 at its end or on an error.
-std::size_t read_in(char *buffer, std::size_t size);
-
-// Terminal input for the line editor and the key wait (the terminal is in
-// non-canonical mode without echo for the whole run): waits up to `timeout_ms` for
-// input, or without limit when it is negative. Returns how many bytes were read, 0 at
-// the end of input, -1 when the time ran out or a screen event came first.
+// Reads standard input (on a terminal, in non-canonical mode without echo for the whole
+// run): waits up to `timeout_ms` for input, or without limit when it is negative.
+// Returns how many bytes were read, 0 at the end of input or on an error, -1 when the
+// time ran out or a signal (a screen event) came first.
 long read_terminal(char *buffer, std::size_t size, int timeout_ms);
 
 // What happened to the screen since the last call.
