@@ -204,10 +204,12 @@ int main(int argc, char **argv) {
         std::printf("\n%s (%s, file %.1f MiB, text held %.1f MiB)\n", c.name, c.locale,
                     static_cast<double>(fs::file_size(c.folder / "dane.txt")) / 1048576.0,
                     c.text_mib);
-        std::printf("  %-26s %9s %9s %12s %9s\n", "", "CPU ms", "x wc -l", "peak MiB", "faults");
+        std::printf("  %-26s %9s %9s %9s %12s %9s\n", "", "CPU ms", "system", "x wc -l", "peak MiB",
+                    "faults");
         for (std::size_t i = 0; i < per_case; ++i)
-            std::printf("  %-26s %9.2f %9.2f %12.1f %9.0f\n", programs[i][0], row[i].cpu_ms,
-                        row[i].cpu_ms / row[2].cpu_ms, row[i].peak_mib, row[i].minor_faults);
+            std::printf("  %-26s %9.2f %9.2f %9.2f %12.1f %9.0f\n", programs[i][0], row[i].cpu_ms,
+                        row[i].system_ms, row[i].cpu_ms / row[2].cpu_ms, row[i].peak_mib,
+                        row[i].minor_faults);
         const double budget = c.text_mib + 16.0 * static_cast<double>(lines) / 1048576.0 + 8.0;
         char what[160];
         std::snprintf(what, sizeof what, "CPU at most %gx wc -l (%.2fx)", c.max_vs_wc,

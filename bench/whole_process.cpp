@@ -35,7 +35,9 @@ process_cost run_once(const process_run &run) {
     wait4(pid, &status, 0, &usage);
     double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    return {cpu, static_cast<double>(usage.ru_maxrss) / 1024.0,
+    double system = static_cast<double>(usage.ru_stime.tv_sec) * 1e3 +
+                    static_cast<double>(usage.ru_stime.tv_usec) / 1e3;
+    return {cpu, system, static_cast<double>(usage.ru_maxrss) / 1024.0,
             static_cast<double>(usage.ru_minflt)};
 }
 
@@ -53,13 +55,14 @@ std::vector<process_cost> median_costs(const std::vector<process_run> &runs, int
             all[i].push_back(run_once(runs[i]));
     std::vector<process_cost> medians;
     for (const auto &costs : all) {
-        std::vector<double> cpu, peak, faults;
+        std::vector<double> cpu, system, peak, faults;
         for (const process_cost &c : costs) {
             cpu.push_back(c.cpu_ms);
+            system.push_back(c.system_ms);
             peak.push_back(c.peak_mib);
             faults.push_back(c.minor_faults);
         }
-        medians.push_back({median(cpu), median(peak), median(faults)});
+        medians.push_back({median(cpu), median(system), median(peak), median(faults)});
     }
     return medians;
 }

@@ -9,8 +9,9 @@
 namespace kestrino::bench {
 
 struct process_cost {
-    double cpu_ms = 0;   // user + system
-    double peak_mib = 0; // peak resident memory
+    double cpu_ms = 0;    // user + system
+    double system_ms = 0; // of which in the kernel: reading the file, clearing new pages
+    double peak_mib = 0;  // peak resident memory
     double minor_faults = 0;
 };
 
