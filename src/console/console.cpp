@@ -32,29 +32,23 @@ namespace {
 
 constexpr cp852_literal pause_prompt{u8"Aby kontynuować, naciśnij dowolny klawisz . . ."};
 
-constexpr std::string_view colour_sequence(colour_scheme s) {
-    switch (s) {
-    case colour_scheme::alert:
-        return "\x1b[0;91;40m";
-    case colour_scheme::result:
-        return "\x1b[0;93;40m";
-    case colour_scheme::normal:
-        break;
-    }
-    return "\x1b[0;92;40m";
-}
+// How each scheme is selected: the terminal's colour sequence (light green, red or
+// yellow on black), and the attribute digits the Windows "color" command takes.
+struct scheme_codes {
+    std::string_view sequence;
+    std::string_view attribute;
+};
 
-// The attribute digits of a scheme as the Windows "color" command takes them: "0a", ...
-std::string_view scheme_attribute(colour_scheme s) {
+constexpr scheme_codes codes_of(colour_scheme s) {
     switch (s) {
     case colour_scheme::alert:
-        return "0c";
+        return {"\x1b[0;91;40m", "0c"};
     case colour_scheme::result:
-        return "0e";
+        return {"\x1b[0;93;40m", "0e"};
     case colour_scheme::normal:
         break;
     }
-    return "0a";
+    return {"\x1b[0;92;40m", "0a"};
 }
 
 constexpr std::string_view erase_all = "\x1b[H\x1b[2J";
@@ -178,7 +172,7 @@ void update_handover(console &c, std::size_t edit_row = 0) {
 // (before the first clear, the prompt line) painted again.
 void repaint(console &c) {
     if (c.terminal.colour)
-        c.out += colour_sequence(c.terminal.scheme);
+        c.out += codes_of(c.terminal.scheme).sequence;
     if (c.terminal.screen_from_top) {
         c.out += erase_all;
         c.out += c.terminal.screen;
@@ -574,15 +568,15 @@ void set_scheme(console &c, colour_scheme scheme) {
     c.terminal.scheme = scheme;
     switch (c.form) {
     case console_form::recording:
-        write_marker(c, std::string("color ") + std::string(scheme_attribute(scheme)));
+        write_marker(c, std::string("color ") + std::string(codes_of(scheme).attribute));
         break;
     case console_form::windows:
-        run_windows_command(c, std::string("color ") + std::string(scheme_attribute(scheme)));
+        run_windows_command(c, std::string("color ") + std::string(codes_of(scheme).attribute));
         break;
     case console_form::terminal:
         if (!c.terminal.colour)
             break;
-        c.out += colour_sequence(scheme);
+        c.out += codes_of(scheme).sequence;
         // Recolour what is already shown, as the Windows console does: repaint the
         // text since the last clear in the new colours. Before the first clear the text
         // above belongs to the shell: only the window below the cursor is painted.
