@@ -118,10 +118,15 @@ class UserScreen(unittest.TestCase):
         session.send(target + b"\n")
         session.wait_for(lambda s: s.screen.main is not None and "kot:" in s.text())
 
+    @staticmethod
+    def wait_for_shell(session):
+        """Waits until the shell's prompt stands on the cursor's row again."""
+        session.wait_for(lambda s: s.lines()[s.screen.cursor.y].startswith("READY>"))
+
     def assert_terminal_as_found(self, session):
         """Back at the shell: main screen, no painted cell, the title and the input
         mode as they were."""
-        session.wait_for(lambda s: s.lines()[s.screen.cursor.y].startswith("READY>"))
+        self.wait_for_shell(session)
         session.settle()
         self.assertIsNone(session.screen.main)
         painted = [(y, x) for y, x, c in session.cells() if (c.fg, c.bg) != ("default", "default")]
@@ -261,7 +266,7 @@ class UserScreen(unittest.TestCase):
             session = self.shell(folder)
             self.start(session, b"2")
             session.send(b"\x1c")
-            session.wait_for(lambda s: s.lines()[s.screen.cursor.y].startswith("READY>"))
+            self.wait_for_shell(session)
             session.send(b"echo status=$?\n")
             session.wait_for("status=131")
             self.assert_terminal_as_found(session)
@@ -286,7 +291,7 @@ class UserScreen(unittest.TestCase):
             session.send(b"fg\n")
             session.wait_for("klawisz")
             session.send(b"q")  # one key, no Enter
-            session.wait_for(lambda s: s.lines()[s.screen.cursor.y].startswith("READY>"))
+            self.wait_for_shell(session)
             session.send(b"echo status=$?\n")
             session.wait_for("status=0")
             self.assert_terminal_as_found(session)
