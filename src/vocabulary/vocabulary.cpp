@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace kestrino {
@@ -193,6 +194,11 @@ load_status parse_vocabulary(std::string_view bytes, vocabulary &out, text_encod
 }
 
 load_status load_vocabulary(vocabulary &out, text_encoding encoding) {
+    // A regular file (a link to one is fine): a FIFO or a device would never end, or
+    // be read by opening it, and a folder holds no words. Nothing is read from them.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file("dane.txt", error))
+        return load_status::cannot_open;
     // "r+": an existing file, opened for writing too, so that a file the user may not
     // write is refused. Nothing is ever written to it.
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen("dane.txt", "r+b"),

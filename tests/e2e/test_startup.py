@@ -1,6 +1,7 @@
 """Start-up and the vocabulary file: the failure message, arguments, the end of
 input, and dane.txt never changed."""
 import os
+import socket
 import subprocess
 import unittest
 
@@ -50,6 +51,38 @@ class Piped(unittest.TestCase):
             self.assertEqual(status, 2, script)
             self.assertNotIn(KEY_PROMPT, out)
             self.assertTrue(out.endswith(b": \n"), out)
+
+    def test_dane_txt_that_is_not_a_file(self):
+        # Reading a FIFO, a device or a socket would wait for ever or never end: each is
+        # refused at once, as a missing file is. A link to a file is a file.
+        def fifo(path):
+            os.mkfifo(path)
+
+        def device(path):
+            os.symlink("/dev/zero", path)
+
+        def unix_socket(path):
+            sock = socket.socket(socket.AF_UNIX)
+            sock.bind(path)
+            sockets.append(sock)
+
+        sockets = []
+        for make in (fifo, device, unix_socket):
+            with self.subTest(make.__name__), Folder() as folder:
+                make(folder.dane)
+                status, out, _ = run_piped(folder, b"", UTF8, timeout=10)  # never a wait
+                self.assertEqual(status, 1)
+                self.assertIn("BŁĄD: Nie znaleziono dane.txt".encode(), out)
+        for sock in sockets:
+            sock.close()
+        with Folder() as folder:
+            real = os.path.join(folder.path, "words.txt")
+            with open(real, "wb") as f:
+                f.write(b"kot")
+            os.symlink(real, folder.dane)
+            folder.before = folder.snapshot()
+            status, out, _ = run_piped(folder, b"1\nkot\n", UTF8)
+            self.assertEqual(status, 0)
 
     def test_dane_txt_is_never_changed(self):
         content = b"kot,kot\r\nkot\x1atail"
