@@ -56,7 +56,7 @@ bench:
 fuzz: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan
-	@for t in vocabulary matching target text; do \
+	@for t in vocabulary matching target text editor; do \
 	    echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
 	    build/asan/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
 	        -print_final_stats=1 build/asan/fuzz/work/$$t fuzz/corpus/$$t 2>&1 | \

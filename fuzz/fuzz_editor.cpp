@@ -1,0 +1,72 @@
+// The line editor on whatever bytes arrive (keys, pieces of escape sequences, bytes
+// typed ahead), at any width and in both encodings: it never crashes, never lets a typed
+// byte reach the terminal as a control character, and after any input, Ctrl+U, plain
+// letters and Enter it returns exactly those letters.
+#include "check.hpp"
+#include "console/console.hpp"
+#include "console/line_editor.hpp"
+#include "text/cp852.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+using namespace kestrino;
+using kestrino::fuzz::check;
+
+namespace {
+
+console editing_console(std::string keys, int columns, text_encoding encoding) {
+    console c = make_recording_console(std::move(keys), encoding);
+    c.form = console_form::terminal;
+    c.terminal.line_editor = true;
+    c.terminal.columns = columns;
+    clear_screen(c);
+    c.recording->record.clear(); // from here on, what the editor writes
+    write_text(c, "kot: ");
+    return c;
+}
+
+// What the editor may write besides shown text: ESC [ n A, ESC [ n C, ESC [ J, CR, LF.
+void check_output(std::string_view out, text_encoding encoding) {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto b = static_cast<unsigned char>(out[i]);
+        if (b == 0x1b) {
+            check(i + 1 < out.size() && out[i + 1] == '[');
+            i += 2;
+            while (i < out.size() && out[i] >= '0' && out[i] <= '9')
+                ++i;
+            check(i < out.size() && (out[i] == 'A' || out[i] == 'C' || out[i] == 'J'));
+            continue;
+        }
+        check((b >= 0x20 && b != 0x7f) || b == '\r' || b == '\n');
+        if (encoding == text_encoding::utf8 && b == 0xC2 && i + 1 < out.size())
+            check(static_cast<unsigned char>(out[i + 1]) >= 0xA0); // no C1 control
+    }
+    if (encoding == text_encoding::utf8)
+        check(is_valid_utf8(out));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    if (size < 1)
+        return 0;
+    const int columns = 1 + data[0] % 100;
+    const text_encoding encoding = data[0] & 0x80 ? text_encoding::cp852 : text_encoding::utf8;
+    const std::string keys(reinterpret_cast<const char *>(data) + 1, size - 1);
+
+    console c = editing_console(keys, columns, encoding);
+    while (edit_line(c)) {
+    }
+    check_output(c.recording->record, encoding);
+
+    // Whatever came before, as long as it ended no line: Ctrl+U, letters and Enter.
+    std::string typed;
+    for (char ch : keys)
+        if (ch != '\r' && ch != '\n' && ch != '\x04' && ch != '\x1a')
+            typed += ch;
+    console d = editing_console(typed + "\x15kot\n", columns, encoding);
+    check(edit_line(d) == std::optional<std::string>("kot"));
+    return 0;
+}
