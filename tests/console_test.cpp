@@ -68,14 +68,17 @@ TEST(ConsoleTerminal, TitleIsSavedOnceThenSet) {
     EXPECT_TRUE(c.terminal.title_saved);
 }
 
-TEST(ConsoleTerminal, SchemesAreColourSequences) {
+// A scheme change paints every cell again, the empty ones too: the terminal draws its
+// cursor in the colours of the cell under it.
+TEST(ConsoleTerminal, SchemesAreColourSequencesThatPaintTheWindow) {
     console c = captured(console_form::terminal);
     clear_screen(c);
     c.recording->record.clear();
     set_scheme(c, colour_scheme::normal);
     set_scheme(c, colour_scheme::alert);
     set_scheme(c, colour_scheme::result);
-    EXPECT_EQ(c.recording->record, "\x1b[0;92;40m\x1b[0;91;40m\x1b[0;93;40m");
+    EXPECT_EQ(c.recording->record,
+              "\x1b[0;92;40m\x1b[0;91;40m\x1b[H\x1b[2J\x1b[0;93;40m\x1b[H\x1b[2J");
 }
 
 // After a wrong answer the whole screen turns red, the question and the typed answer
@@ -152,7 +155,13 @@ TEST(ConsoleLineEditor, KeysEditTheLine) {
         {"up recalls, down returns",
          "first\n" + up + "\nx" + up + up + down + down + "\n",
          {"first", "first", "x", std::nullopt}},
-        {"other keys are ignored", "k\x1b[5~o\x07\x1b[15~t\x1bOP\x1bx\n", {"kot", std::nullopt}},
+        {"other keys are ignored",
+         "k\x1b[5~o\x07\x1b[15~t\x1bOP\x1b[1;5D\n",
+         {"kot", std::nullopt}},
+        {"Esc then letters at once clears, then types", "abc\x1bkot\n", {"kot", std::nullopt}},
+        {"Esc then O and a letter that is no key", "abc\x1bOk\n", {"Ok", std::nullopt}},
+        {"Esc twice, then a letter", "ab\x1b\x1bk\n", {"k", std::nullopt}},
+        {"a control sequence broken off by a key", "k\x1b[1\x15kot\n", {"kot", std::nullopt}},
         {"a letter of two bytes is one character",
          "żłw" + left + left + "ó\n",
          {"żółw", std::nullopt}},

@@ -7,8 +7,8 @@
 // put the input mode back and write the handover bytes that the console has prepared
 // (main screen, colours, title) with async-signal-safe calls, then let the signal end
 // the process, so the shell sees how it ended. SIGTSTP (Ctrl+Z) hands the terminal back
-// the same way and stops; once continued, the program takes it again and the console
-// repaints. SIGWINCH is noted for the line editor.
+// the same way and stops; once continued and in the foreground, the program takes it
+// again and the console repaints. SIGWINCH is noted, and the console repaints.
 #include "console/console.hpp"
 #include "platform/platform.hpp"
 #include "shared/exit_status.hpp"
@@ -42,6 +42,7 @@ volatile std::sig_atomic_t handover_used = 0; // `first` has been written once
 volatile std::sig_atomic_t handed_back = 0;   // the terminal is the user's again
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t continued = 0;
+volatile std::sig_atomic_t to_take = 0; // stopped and continued: the terminal is to be taken
 termios saved_termios, drill_termios;
 
 // The handover bytes, set by the console with signals blocked.
@@ -70,16 +71,44 @@ void write_handover(const handover_text &text) {
     write_all(STDOUT_FILENO, text.bytes, text.size);
 }
 
-// Async-signal-safe: only write() and tcsetattr(). Once handed back, the terminal is
-// left alone (a second title restore would take an older title off the stack).
+// Async-signal-safe: only write(), tcsetattr() and sigprocmask(). Once handed back, the
+// terminal is left alone (a second title restore would take an older title off the
+// stack). SIGTTOU is blocked meanwhile: under a wrapper (make run, a script) the shell
+// may already have taken the terminal back when Ctrl+Z reaches this program, and the
+// settings must be put back all the same, not stop the program halfway.
 void restore_terminal() {
     if (handed_back)
         return;
     handed_back = 1;
+    sigset_t ttou, previous;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    ::sigprocmask(SIG_BLOCK, &ttou, &previous);
     if (raw_input)
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
     write_handover(handover_used ? handover_again : handover_first);
     handover_used = 1;
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// Takes the terminal again after a stop, from the program's own flow, never from a
+// handler: SIGTTOU stays unblocked, so that a program continued in the background (bg)
+// stops here until it is in the foreground again, then goes on. The other signals wait
+// until the terminal is ours, so that their handlers find it in a known state.
+void take_terminal() {
+    if (!to_take)
+        return;
+    sigset_t held, previous;
+    sigemptyset(&held);
+    for (int sig : {SIGTSTP, SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+        sigaddset(&held, sig);
+    ::sigprocmask(SIG_BLOCK, &held, &previous);
+    to_take = 0;
+    if (raw_input)
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &drill_termios);
+    write_handover(handover_resume);
+    handed_back = 0;
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 void on_signal(int sig) {
@@ -92,6 +121,9 @@ void on_signal(int sig) {
     errno = saved_errno;
 }
 
+// Ctrl+Z: hands the terminal back and stops. Once continued it only notes that the
+// terminal is to be taken again: the program does that itself (take_terminal), since
+// from here a program continued in the background would stop halfway.
 void on_stop(int) {
     int saved_errno = errno;
     restore_terminal();
@@ -108,10 +140,8 @@ void on_stop(int) {
     ::raise(SIGTSTP);
     ::sigprocmask(SIG_BLOCK, &stop, nullptr);
     ::sigaction(SIGTSTP, &previous, nullptr);
-    if (raw_input)
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &drill_termios);
-    write_handover(handover_resume);
-    handed_back = 0;
+    if (handed_back)
+        to_take = 1;
     continued = 1;
     errno = saved_errno;
 }
@@ -226,14 +256,21 @@ void close_console(console &c) {
     }
     restore_terminal();
     raw_input = 0;
-    // What the drill ended with stays on the user's screen, in the terminal's colours.
+    // From here a Ctrl+Z just stops: the terminal is the user's and stays so.
+    ::signal(SIGTSTP, SIG_DFL);
+    // What the drill ended with stays on the user's screen, in the terminal's colours;
+    // a line left open there is ended, so that the shell's prompt starts a line.
+    const std::string &main = c.terminal.screen_from_top ? c.terminal.main_text : c.terminal.screen;
     if (!c.terminal.kept.empty())
         platform::write_out(c.terminal.kept);
+    else if (!main.empty() && main.back() != '\n')
+        platform::write_out("\n");
 }
 
 namespace platform {
 
 void write_out(std::string_view bytes) {
+    take_terminal(); // nothing of the drill is written on the user's screen
     // A broken pipe has already ended the process by SIGPIPE; any other failure (a full
     // disk, a device error) leaves nobody to show the dialogue to.
     if (!write_all(STDOUT_FILENO, bytes.data(), bytes.size())) {
@@ -256,6 +293,7 @@ long read_terminal(char *buffer, std::size_t size, int timeout_ms) {
 }
 
 screen_event take_screen_event() {
+    take_terminal();
     if (continued) {
         continued = 0;
         resized = 0;

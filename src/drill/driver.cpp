@@ -42,8 +42,11 @@ int fail(console &c, std::initializer_list<std::string_view> lines, int status) 
     return status;
 }
 
+// The input has ended: the line is ended, and what the drill showed last stays on the
+// user's screen.
 int input_ended(console &c) {
     end_line(c);
+    keep_after_exit(c);
     return exit_input_ended;
 }
 

@@ -222,9 +222,9 @@ class Folder:
             shutil.rmtree(self.path, ignore_errors=True)
 
 
-def run_piped(folder, script, extra_env):
+def run_piped(folder, script, extra_env, timeout=60):
     result = subprocess.run([config.program], cwd=folder.path, input=script,
-                            capture_output=True, env=env(**extra_env), timeout=60)
+                            capture_output=True, env=env(**extra_env), timeout=timeout)
     return result.returncode, result.stdout, result.stderr
 
 
@@ -252,7 +252,7 @@ def handed_back(output):
 
 
 def spawn(folder, **extra):
-    child = pexpect.spawn(config.program, cwd=folder.path, env=env(TERM="xterm", **extra),
+    child = pexpect.spawn(config.program, cwd=folder.path, env=env(**{"TERM": "xterm", **extra}),
                           timeout=20, dimensions=(40, 120))
     return child
 

@@ -6,7 +6,7 @@ import unittest
 
 import pexpect
 
-from harness import (GREEN, KEY_PROMPT, RED, TITLE, UTF8, YELLOW, Folder, Session, accepted,
+from harness import (ESC, GREEN, KEY_PROMPT, RED, TITLE, UTF8, YELLOW, Folder, Session, accepted,
                     config, env, handed_back, run_piped, spawn)
 
 
@@ -14,6 +14,7 @@ class Terminal(unittest.TestCase):
     def test_drill_colours_repaint_and_summary(self):
         with Folder(b"kot") as folder:
             child = spawn(folder, **UTF8)
+            child.logfile_read = io.BytesIO()  # everything, for the handover at the end
             child.expect_exact("Ile pytań z rzędu ma być poprawnie ?: ".encode())
             self.assertIn(TITLE + GREEN, child.before)
             child.sendline(b"0")
@@ -33,7 +34,9 @@ class Terminal(unittest.TestCase):
             self.assertRegex(child.before.decode(), r"Błędnych odpowiedzi: 1\r\nCzas: (3|4) sekundy\r\n\r\n")
             child.send(b"q")
             child.expect(pexpect.EOF)
-            self.assertTrue(handed_back(child.before), child.before)
+            output = child.logfile_read.getvalue()
+            self.assertIn(b"\x1b[?1049h", output)
+            self.assertTrue(handed_back(output), output)
             child.close()
             self.assertEqual(child.exitstatus, 0)
 
@@ -53,7 +56,7 @@ class Terminal(unittest.TestCase):
                 child.expect_exact(b"Dobrze!")
             child.expect_exact("Błędnych odpowiedzi: 0".encode())
             child.expect_exact(KEY_PROMPT)
-            child.send(b"\x1b[A")  # an arrow key: all of it is taken, none left for the shell
+            child.send(b"q")
             child.expect(pexpect.EOF)
             child.close()
             self.assertEqual(child.exitstatus, 0)
@@ -75,6 +78,22 @@ class Terminal(unittest.TestCase):
             self.assertNotIn(b"\x1b[0;9", child.before)
             child.send(b"k")
             child.expect(pexpect.EOF)
+
+    def test_dumb_terminal_gets_no_escape_sequence(self):
+        # A terminal that cannot move its cursor: the text alone, as in a pipe.
+        with Folder(b"kot") as folder:
+            child = spawn(folder, TERM="dumb", **UTF8)
+            child.logfile_read = io.BytesIO()
+            child.expect_exact(b"?: ")
+            child.sendline(b"1")
+            child.expect_exact(b"kot: ")
+            child.sendline(b"kot")
+            child.expect_exact(KEY_PROMPT)
+            child.send(b"\n")  # the terminal hands input over by the line
+            child.expect(pexpect.EOF)
+            child.close()
+            self.assertEqual(child.exitstatus, 0)
+            self.assertNotIn(ESC, child.logfile_read.getvalue())
 
 
 POLISH = "żółw,źdźbło\nłódź,żółw\nźdźbło,łódź"

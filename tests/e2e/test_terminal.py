@@ -6,7 +6,7 @@ import unittest
 
 import pexpect
 
-from harness import (CELL_RED, CELL_YELLOW, KEY_PROMPT, UTF8, Folder, Session, config, env,
+from harness import (CELL_GREEN, CELL_RED, CELL_YELLOW, KEY_PROMPT, UTF8, Folder, Session, config, env,
                     handed_back, spawn)
 
 
@@ -100,20 +100,22 @@ class Restore(unittest.TestCase):
             self.interrupt_at(folder, reach)
 
 
-class UserScreen(unittest.TestCase):
-    """What a person sees in a terminal: the screen of a terminal emulator fed from a
-    pseudo-terminal, with a shell around the program."""
+class ShellScreen:
+    """A shell in a terminal emulator fed from a pseudo-terminal, and the checks that
+    the program left the terminal as it found it."""
 
-    def shell(self, folder, rows=16, columns=70):
-        session = Session(["/bin/dash", "-i"], folder.path,
-                                   env(TERM="xterm", PS1="READY> ", **UTF8), rows, columns)
+    checks = 0
+
+    def shell(self, folder, rows=16, columns=70, argv=("/bin/dash", "-i")):
+        session = Session(list(argv), folder.path,
+                          env(TERM="xterm", PS1="READY> ", **UTF8), rows, columns)
         session.wait_for("READY>")
         session.send(b"stty -g > before\n")
         session.wait_for(lambda s: s.text().count("READY>") == 2)
         return session
 
-    def start(self, session, target):
-        session.send(config.program.encode() + b"\n")
+    def start(self, session, target, command=None):
+        session.send((command or config.program).encode() + b"\n")
         session.wait_for("?:")
         session.send(target + b"\n")
         session.wait_for(lambda s: s.screen.main is not None and "kot:" in s.text())
@@ -132,8 +134,17 @@ class UserScreen(unittest.TestCase):
         painted = [(y, x) for y, x, c in session.cells() if (c.fg, c.bg) != ("default", "default")]
         self.assertEqual(painted, [], session.text())
         self.assertEqual(session.screen.title, "shell")
-        session.send(b"stty -g > after; cmp -s before after && echo settings-same\n")
-        session.wait_for("settings-same")
+        # The shell computes the marker, so that the echoed command never shows it.
+        ShellScreen.checks += 1
+        n = ShellScreen.checks
+        session.send(b"stty -g > after; cmp -s before after && echo same-$((%d+1))\n" % (n - 1))
+        session.wait_for("same-%d" % n)
+        self.wait_for_shell(session)
+
+
+class UserScreen(ShellScreen, unittest.TestCase):
+    """What a person sees in a terminal: the screen of a terminal emulator fed from a
+    pseudo-terminal, with a shell around the program."""
 
     def test_wrong_answer_summary_and_the_screen_left_after_exit(self):
         with Folder(b"kot") as folder:
@@ -180,6 +191,8 @@ class UserScreen(unittest.TestCase):
             b"abc\x15kot",
             b"\x1b[A",                   # the answer before, recalled
             b"k\x1b[5~o\x1b[24~t",        # Page Up and F12 are ignored
+            b"zz\x1bkot",                 # Esc and letters typed at once: cleared, then typed
+            b"zz\x1b\x1bOkot\x01\x1b[3~",  # Esc, then Esc O and a letter that is no key
         ]
         with Folder(b"kot") as folder:
             session = self.shell(folder)
@@ -206,11 +219,14 @@ class UserScreen(unittest.TestCase):
             self.start(session, b"2")
             session.send(b"x\n")
             session.wait_for(" - kot\n - kot")
-            session.send(b"ab")  # typed while the red answers are shown
+            session.send(b"abc")  # typed while the red answers are shown
+            session.send(b"\x1b")  # then Esc and more: replayed exactly as typed
+            session.send(b"ab")
             session.settle(0.5)
             self.assertNotIn("ab", session.text())
             session.wait_for(lambda s: "Źle" not in s.text(), timeout=8)
             session.wait_for("kot: ab")  # shown as already typed, and editable
+            self.assertNotIn("kot: abc", session.text())
             session.send(b"\x7f\x7fkot\n")
             session.wait_for("Dobrze!")
             session.wait_for("Dobrze!\n\nkot:")
@@ -228,7 +244,8 @@ class UserScreen(unittest.TestCase):
             self.assertEqual(session.screen.title, "Kestrino 1.4 by Ravelbock")
             self.assertNotIn(b"\x1b]2;HACKED", session.raw)
             self.assertNotIn(b"\xc2\x9b", session.raw)
-            self.assertIn("kot: 2;HACKEDa\\x9b2J", session.lines())
+            # Esc is a key of its own (it clears the line); the rest is shown as typed.
+            self.assertIn("kot: ]2;HACKEDa\\x9b2J", session.lines())
             session.send(b"\x03")
             self.assert_terminal_as_found(session)
 
@@ -246,19 +263,81 @@ class UserScreen(unittest.TestCase):
             session.send(b"\x03")
             self.assert_terminal_as_found(session)
 
-    def test_line_redrawn_when_the_window_is_resized(self):
+    def assert_window_in(self, session, colour, from_row=0):
+        """Every cell from `from_row` down, empty ones and the cursor's included, in the
+        scheme's colours: light `colour` on black."""
+        wrong = [(y, x, c.fg, c.bg) for y, x, c in session.cells()
+                 if y >= from_row and (c.fg, c.bg) != (colour, "black")]
+        self.assertEqual(wrong[:5], [], session.text())
+
+    @staticmethod
+    def joined(session):
+        """The screen's text with wrapped rows joined up."""
+        return "".join(session.lines())
+
+    def test_resizes_repaint_the_whole_window(self):
+        # Wider, narrower, wider again, at each moment of a drill: the window is painted
+        # in the scheme of the moment and its text is there once, however it wraps.
+        sizes = (100, 40, 90)
+        typed = b"abcdefghij" * 5 + b"k"  # 56 cells after "kot: ": wraps at 40 columns
+        prompt = "Ile pytań z rzędu ma być poprawnie ?: "
         with Folder(b"kot") as folder:
             session = self.shell(folder, columns=70)
-            self.start(session, b"1")
-            session.send(b"abc")
-            session.wait_for("kot: abc")
-            session.resize(16, 50)
-            session.send(b"\x1b[Dx")
-            session.wait_for("kot: abxc")
+            session.send(config.program.encode() + b"\n")
+            session.wait_for("?:")
+            session.send(b"2")
+            session.wait_for(prompt + "2")
+            prompt_row = session.screen.cursor.y
+            for columns in sizes:  # before the first clear: the prompt line and below
+                session.resize(16, columns)
+                session.settle(0.2)
+                self.assert_window_in(session, CELL_GREEN, prompt_row)
+                self.assertEqual(self.joined(session).count(prompt + "2"), 1, session.text())
+            session.send(b"\n")
+            session.wait_for(lambda s: s.screen.main is not None and "kot:" in s.text())
+            session.send(typed)
+            edited = typed.decode()
+            session.wait_for(lambda s: edited in self.joined(s))
+            for columns in sizes:  # a question with its typed line, edited after each
+                session.resize(16, columns)
+                session.settle(0.2)
+                self.assert_window_in(session, CELL_GREEN)
+                session.send(b"\x01X")
+                edited = "X" + edited
+                session.wait_for(lambda s: "kot: " + edited in self.joined(s))
+                self.assertEqual(self.joined(session).count("kot:"), 1, session.text())
+                self.assertEqual(self.joined(session).count(typed.decode()), 1, session.text())
             session.send(b"\n")
             session.wait_for("Źle")
-            self.assertIn("kot: abxc", session.lines())
-            session.send(b"\x03")
+            for columns in sizes:  # the red pause
+                session.resize(16, columns)
+                session.settle(0.1)
+                self.assert_window_in(session, CELL_RED)
+                self.assertEqual(self.joined(session).count("kot: " + edited), 1, session.text())
+                self.assertEqual(session.text().count("Źle! Prawidłowe odpowiedzi:"), 1)
+            session.wait_for(lambda s: "Źle" not in s.text() and "kot:" in s.text(), timeout=8)
+            self.assert_window_in(session, CELL_GREEN)  # the cursor's cell too
+            for _ in range(2):
+                session.send(b"kot\n")
+                session.wait_for("Dobrze!")
+            session.wait_for("klawisz")
+            self.assert_window_in(session, CELL_YELLOW)
+            for columns in sizes:  # the summary
+                session.resize(16, columns)
+                session.settle(0.2)
+                self.assert_window_in(session, CELL_YELLOW)
+                self.assertEqual(session.text().count("Prawidłowych odpowiedzi: 2"), 1)
+            session.send(b"q")
+            self.assert_terminal_as_found(session)
+
+    def test_end_of_piped_input_leaves_the_shell_a_line_of_its_own(self):
+        # Output on the terminal, input from a pipe used up in the middle of the drill.
+        with Folder(b"kot") as folder:
+            session = self.shell(folder)
+            session.send(b"printf '1\\n' | " + config.program.encode() + b"; echo rc=$?\n")
+            session.wait_for("rc=2")
+            self.assertIn("rc=2", session.lines())  # at the start of its own row
+            self.assertIn("Ile pytań z rzędu ma być poprawnie ?:", session.lines())
             self.assert_terminal_as_found(session)
 
     def test_ctrl_backslash_restores_and_ends_by_sigquit(self):
@@ -295,3 +374,61 @@ class UserScreen(unittest.TestCase):
             session.send(b"echo status=$?\n")
             session.wait_for("status=0")
             self.assert_terminal_as_found(session)
+
+
+class JobControl(ShellScreen, unittest.TestCase):
+    """Ctrl+Z, fg and bg from an interactive bash, with the drill started directly and
+    under wrappers. Outside an interactive shell the kernel discards a stop signal (the
+    process group is orphaned), so nothing less tests job control."""
+
+    @staticmethod
+    def stop(session):
+        """Ctrl+Z: waits until the drill has left the alternate screen, then asks the
+        shell for a fresh prompt. Under a wrapper the wrapper stops at once and the
+        shell may write its report before the drill has handed the terminal back; the
+        report then stands on the screen that the drill leaves."""
+        session.send(b"\x1a")
+        session.wait_for(lambda s: s.screen.main is None)
+        session.settle()
+        session.send(b"\n")
+
+    def test_rounds_of_ctrl_z_and_fg_then_kill(self):
+        wrappers = [
+            ("directly", config.program),
+            ("under sh -c", "sh -c '%s; true'" % config.program),
+            ("under make", "make -s -f drill.mk"),
+        ]
+        for what, command in wrappers:
+            with self.subTest(what), Folder(b"kot") as folder:
+                with open(os.path.join(folder.path, "drill.mk"), "w") as f:
+                    f.write("run:\n\t%s || test $$? -eq 2\n" % config.program)
+                session = self.shell(folder, argv=("/bin/bash", "--norc", "--noprofile", "-i"))
+                session.send(b"set -b\n")  # job changes reported at once
+                self.wait_for_shell(session)
+                self.start(session, b"9", command)
+                for background in (False, True, False, False, False):
+                    self.stop(session)
+                    self.assert_terminal_as_found(session)
+                    if background:
+                        # A drill continued in the background cannot read: it stops
+                        # again, with the terminal left to the shell.
+                        session.send(b"bg\n")
+                        session.wait_for(lambda s: "Stopped" in s.text().rpartition("READY> bg")[2])
+                        self.assert_terminal_as_found(session)
+                    mark = len(session.raw)
+                    session.send(b"fg\n")
+                    session.wait_for(lambda s: s.screen.main is not None
+                                     and s.text().rstrip().endswith("kot:"))
+                    session.send(b"kot\n")  # the drill runs: it takes the answer
+                    session.wait_for(lambda s: "Dobrze!".encode() in s.raw[mark:]
+                                     and s.text().rstrip().endswith("kot:"))
+                self.stop(session)
+                self.assert_terminal_as_found(session)
+                # A stopped drill killed: it ends by the signal, the terminal as it was.
+                session.send(b"kill %1; while kill -0 %1 2>/dev/null; do sleep 0.1; done;"
+                             b" echo gone-$((6*7))\n")
+                session.wait_for("gone-42")
+                session.send(b"\n")  # a late job report may stand where the prompt was
+                self.assert_terminal_as_found(session)
+                session.send(b"exit\n")
+                session.finish()
