@@ -125,6 +125,41 @@ TEST(VocabularyLines, EveryByteAfterALineBreakAndAComma) {
     }
 }
 
+// The same bytes inside a file long enough for the vector loops: each byte under test
+// at every position of a 16- and a 64-byte block, on both kinds of console (on a UTF-8
+// console a byte from 0x80 makes its line code page 852, shown converted).
+TEST(VocabularyLines, EveryByteInsideALongFile) {
+    for (text_encoding encoding : {text_encoding::cp852, text_encoding::utf8})
+        for (int b = 0; b < 256; ++b)
+            for (std::size_t shift = 0; shift < 64; ++shift) {
+                const std::string x(1, static_cast<char>(b));
+                const std::string shown =
+                    encoding == text_encoding::utf8 && b >= 0x80 ? test::cp852_to_utf8(x) : x;
+                std::string file;
+                sides expected;
+                for (int k = 0; k < 12; ++k) { // 96 bytes and more before the byte
+                    file += "ab,cdef\n";
+                    expected.emplace_back("ab", "cdef");
+                }
+                file += std::string(shift, 'q') + "," + x + "s\nt";
+                if (b == '\n') {
+                    expected.emplace_back(std::string(shift, 'q'), "");
+                    expected.emplace_back("s", "s");
+                } else if (b == 0x1a) {
+                    expected.emplace_back(std::string(shift, 'q'), "");
+                    file += std::string(200, 'z'); // never read
+                    EXPECT_EQ(entries(parse(file, encoding)), expected) << b << " " << shift;
+                    continue;
+                } else {
+                    expected.emplace_back(std::string(shift, 'q'), shown + "s");
+                }
+                expected.emplace_back("t", "t");
+                file += std::string(100, 'u'); // after the byte, more than a block
+                expected.back() = {"t" + std::string(100, 'u'), "t" + std::string(100, 'u')};
+                ASSERT_EQ(entries(parse(file, encoding)), expected) << b << " " << shift;
+            }
+}
+
 // Thousands of distinct pairs of varied lengths: every entry, the first and the last
 // included, accepts its own answer in both directions and nothing one byte off.
 TEST(VocabularyLines, EveryEntryOfALargeFileAcceptsItsOwnAnswer) {
@@ -301,6 +336,58 @@ TEST(VocabularyEncoding, Half2LimitCountsFileBytes) {
     EXPECT_EQ(half2(v, 0), z99999);
     EXPECT_EQ(half1(v, 1), z99999 + "ż");
     EXPECT_EQ(half2(v, 1), z99999);
+}
+
+// Files mixing UTF-8 lines, code page 852 lines and ASCII lines of every length, so that
+// lines, sequences of two to four bytes and runs of each encoding fall on every position
+// around the blocks of 64 bytes, the last line without a line end: loading (converted in
+// place) and parsing (converted into a new block) both give the sides of a reference
+// that converts each line on its own.
+TEST_F(VocabularyFile, MixedFilesConvertLineByLine) {
+    const std::string_view utf8_words[] = {"\xc5\xbc\xc3\xb3\xc5\x82w", "\xe2\x82\xac",
+                                           "\xf0\x9f\x98\x80", "\xc5\x84\xc3\xb3"};
+    const std::string_view cp852_words[] = {"\xbe\xa2\x88w", "\xe4\xa5\x86", "\xb0\xfe",
+                                            "\xe4\xa5"};
+    std::uint32_t seed = 852;
+    auto next = [&seed](std::uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::string file;
+        sides expected;
+        const std::uint32_t lines = 1 + next(12);
+        for (std::uint32_t z = 0; z < lines; ++z) {
+            // A line of padding and one word, in one encoding, or plain ASCII.
+            const std::uint32_t kind = next(3);
+            const std::string pad(next(70), 'a');
+            std::string left, right;
+            if (kind == 0) {
+                left = std::string(utf8_words[next(4)]) + pad; // a word first, at times alone
+                right = next(2) ? std::string(utf8_words[next(4)]) : "x";
+            } else if (kind == 1) {
+                left = pad + std::string(cp852_words[next(4)]);
+                right = std::string(cp852_words[next(4)]);
+            } else {
+                left = pad;
+                right = "x";
+            }
+            file += left + "," + right;
+            if (z + 1 < lines)
+                file += next(2) ? "\r\n" : "\n";
+            // Decided by the line alone: a code page 852 line that happens to be valid
+            // UTF-8 (ńąć is E4 A5 86, U+4946) is read as UTF-8.
+            const bool convert = !test::reference_valid_utf8(left + "," + right);
+            expected.emplace_back(convert ? test::cp852_to_utf8(left) : left,
+                                  convert ? test::cp852_to_utf8(right) : right);
+        }
+        vocabulary parsed = parse(file, text_encoding::utf8);
+        ASSERT_EQ(entries(parsed), expected) << testing::PrintToString(file);
+        write_file("dane.txt", file);
+        vocabulary loaded;
+        ASSERT_EQ(load_vocabulary(loaded, text_encoding::utf8), load_status::loaded);
+        ASSERT_EQ(entries(loaded), expected) << testing::PrintToString(file);
+    }
 }
 
 } // namespace

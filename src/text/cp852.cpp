@@ -1,5 +1,7 @@
 #include "text/cp852.hpp"
 
+#include "text/byte_count.hpp"
+
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -50,22 +52,29 @@ constexpr utf8_spill spill_forms = [] {
     return forms;
 }();
 
-// 1 for each byte whose UTF-8 form takes three bytes.
-constexpr std::array<unsigned char, 256> three_byte_forms = [] {
-    std::array<unsigned char, 256> three{};
-    for (unsigned i = 0; i < 128; ++i)
-        three[0x80 + i] = high_forms[i].size == 3;
-    return three;
-}();
-
-// Eight bytes of text at once, to skip runs of ASCII.
-constexpr std::uint64_t high_bits = 0x8080808080808080;
-
-std::uint64_t load8(const char *p) {
-    std::uint64_t x;
-    std::memcpy(&x, p, sizeof x);
-    return x;
+// How many bytes more than one the UTF-8 form of a byte takes: none for ASCII, one for
+// the letters, two for the box-drawing characters, the block and the full block
+// (B0..B4, B9..BC, BF..C5, C8..CE, D9..DC, DF, FE). Written as compares, not a table,
+// so that a loop over bytes becomes vector code.
+constexpr unsigned char extra_utf8_bytes(unsigned char b) {
+    // Each range as one compare of bytes. The ranges do not overlap, so they are added:
+    // joined by | the compiler would fold them into a 64-bit bit test, which no vector
+    // unit does.
+    auto in = [b](unsigned char lo, unsigned char hi) -> unsigned char {
+        return static_cast<unsigned char>(b - lo) <= static_cast<unsigned char>(hi - lo);
+    };
+    const unsigned char three = in(0xB0, 0xB4) + in(0xB9, 0xBC) + in(0xBF, 0xC5) + in(0xC8, 0xCE) +
+                                in(0xD9, 0xDC) + in(0xDF, 0xDF) + in(0xFE, 0xFE);
+    return static_cast<unsigned char>((b >> 7) + three);
 }
+
+constexpr bool extra_bytes_match_the_table = [] {
+    for (unsigned b = 0; b < 256; ++b)
+        if (1 + extra_utf8_bytes(static_cast<unsigned char>(b)) != spill_forms.size[b])
+            return false;
+    return true;
+}();
+static_assert(extra_bytes_match_the_table);
 
 } // namespace
 
@@ -76,12 +85,8 @@ void append_cp852_as_utf8(std::string &out, std::string_view cp852) {
 }
 
 std::size_t cp852_as_utf8_size(std::string_view cp852) {
-    // Each byte from 0x80 takes one byte more, and the table's few three-byte
-    // characters one more still.
-    std::size_t size = cp852.size();
-    for (unsigned char b : cp852)
-        size += (b >> 7) + three_byte_forms[b];
-    return size;
+    return cp852.size() + count_bytes(cp852.data(), cp852.size(),
+                                      [](unsigned char b) { return extra_utf8_bytes(b); });
 }
 
 char *write_cp852_as_utf8(char *out, std::string_view cp852) {
@@ -147,65 +152,59 @@ std::size_t utf8_sequence_length(std::string_view s) {
     return n;
 }
 
-namespace {
-
-// The high bit of every byte of `x` that is zero.
-std::uint64_t zero_bytes(std::uint64_t x) {
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7F;
-    return ~(((x & low7) + low7) | x | low7);
-}
-
-} // namespace
-
 bool is_valid_utf8(std::string_view s) {
-    const char *p = s.data();
-    const char *const end = p + s.size();
-    // Eight bytes at a time while they hold only ASCII and two-byte characters (all of
-    // Polish): then each lead byte 110xxxxx (not C0 or C1, which are overlong) must be
-    // followed by exactly the continuation bytes 10xxxxxx there are. Marks are the high
-    // bit of each byte; `pending` marks a lead byte ending the previous eight.
-    std::uint64_t pending = 0;
-    while (end - p >= 8) {
-        std::uint64_t w = load8(p);
-        if constexpr (std::endian::native == std::endian::big) {
-            std::uint64_t r = 0;
-            for (int i = 0; i < 8; ++i, w >>= 8)
-                r = (r << 8) | (w & 0xFF);
-            w = r;
-        }
-        const std::uint64_t high = w & high_bits, bit6 = (w << 1) & high_bits,
-                            bit5 = (w << 2) & high_bits;
-        const std::uint64_t lead2 = high & bit6 & ~bit5, continuation = high & ~bit6;
-        const std::uint64_t longer = high & bit6 & bit5; // leads of three or four bytes
-        const std::uint64_t overlong = lead2 & zero_bytes(w & 0x1E1E1E1E1E1E1E1E);
-        if ((longer | overlong) == 0) {
-            if (continuation != ((lead2 << 8) | pending))
-                return false;
-            pending = lead2 >> 56;
-            p += 8;
-            continue;
-        }
-        // A longer character (or a fault) among these eight: decode them one by one,
-        // starting at the lead byte left pending, if any.
-        if (pending)
-            --p;
-        pending = 0;
-        for (const char *stop = p + 8; p < stop && p < end;) {
-            std::size_t n = utf8_sequence_length({p, static_cast<std::size_t>(end - p)});
+    if (s.empty())
+        return true;
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    const auto *const end = p + s.size();
+    // Decodes character by character up to `stop` or beyond, to the end of the
+    // character that reaches it; false at a malformed sequence.
+    auto decode_until = [&](const unsigned char *stop) {
+        while (p < stop && p < end) {
+            if (*p < 0x80) {
+                ++p;
+                continue;
+            }
+            const std::size_t n = utf8_sequence_length(
+                {reinterpret_cast<const char *>(p), static_cast<std::size_t>(end - p)});
             if (n == 0)
                 return false;
             p += n;
         }
-    }
-    if (pending)
-        --p;
-    while (p < end) {
-        std::size_t n = utf8_sequence_length({p, static_cast<std::size_t>(end - p)});
-        if (n == 0)
+        return true;
+    };
+    // The first character alone, so that every block below has a byte before it.
+    if (!decode_until(p + 1))
+        return false;
+    // Blocks of 64 bytes, in a loop the compiler turns into vector compares, while they
+    // hold only ASCII and two-byte characters (all of Polish): then every continuation
+    // byte 10xxxxxx must stand right after a lead byte 110xxxxx, and every such lead
+    // before a continuation byte. A block with anything else (a longer character, or
+    // C0, C1, F5..FF, never in UTF-8) is decoded exactly, from the start of the
+    // character it begins in.
+    constexpr std::ptrdiff_t block = 64;
+    while (end - p >= block) {
+        unsigned char mismatch = 0, other = 0;
+        for (std::ptrdiff_t k = 0; k < block; ++k) {
+            const unsigned char b = p[k], before = p[k - 1];
+            mismatch |=
+                static_cast<unsigned char>(((b & 0xC0) == 0x80) ^ ((before & 0xE0) == 0xC0));
+            other |= static_cast<unsigned char>((b >= 0xE0) | ((b & 0xFE) == 0xC0));
+        }
+        if (other) {
+            if ((p[-1] & 0xE0) == 0xC0)
+                --p; // the block begins with the second byte of a character
+            if (!decode_until(p + block))
+                return false;
+        } else if (mismatch) {
             return false;
-        p += n;
+        } else {
+            p += block;
+        }
     }
-    return true;
+    if ((p[-1] & 0xE0) == 0xC0)
+        --p; // a character whose second byte is still to come
+    return decode_until(end);
 }
 
 } // namespace kestrino

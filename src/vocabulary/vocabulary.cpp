@@ -1,10 +1,13 @@
 #include "vocabulary/vocabulary.hpp"
 
+#include "text/byte_count.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace kestrino {
 
@@ -19,42 +22,45 @@ const char *find(const char *from, const char *to, char c) {
     return static_cast<const char *>(std::memchr(from, c, static_cast<std::size_t>(to - from)));
 }
 
-// How many LFs the text holds. Counted in 8-bit lanes over blocks of 255 bytes, which
-// compilers turn into byte-wide vector compares; std::count widens every lane to 64
-// bits and runs at a third of the speed.
-std::size_t count_lf(const char *p, std::size_t n) {
-    std::size_t total = 0;
-    while (n > 0) {
-        const std::size_t block = std::min<std::size_t>(n, 255 * 16);
-        unsigned char lanes[16] = {};
-        std::size_t i = 0;
-        for (; i + 16 <= block; i += 16)
-            for (std::size_t k = 0; k < 16; ++k)
-                lanes[k] = static_cast<unsigned char>(lanes[k] + (p[i + k] == '\n'));
-        for (unsigned char lane : lanes)
-            total += lane;
-        for (; i < block; ++i)
-            total += p[i] == '\n';
-        p += block;
-        n -= block;
-    }
-    return total;
+// A stretch of the text, as offsets.
+struct byte_range {
+    std::size_t begin, end;
+};
+
+// Where half2, from `half2` to the line's end `end`, is cut: 99999 bytes of the file in.
+// A line converted from code page 852 took one file byte for each character.
+const char *cut_half2(const char *half2, const char *end, bool converted) {
+    if (static_cast<std::size_t>(end - half2) <= half2_limit)
+        return end;
+    if (!converted)
+        return half2 + half2_limit;
+    const char *cut = half2;
+    for (std::size_t n = 0; n < half2_limit && cut < end; ++n)
+        cut += utf8_sequence_length({cut, static_cast<std::size_t>(end - cut)});
+    return cut;
 }
 
-// Cuts the text into entries: one a line, split at the line's first comma.
-load_status index_text(vocabulary &v, std::uint64_t max_lines) {
-    const char *const p = v.memory.get() + v.text_offset;
-    // A 0x1A ends the text, as in Windows text mode.
-    if (const char *eof = find(p, p + v.text_size, '\x1a'))
-        v.text_size = static_cast<std::size_t>(eof - p);
-    const char *const text_end = p + v.text_size;
-    const std::uint64_t lines = std::uint64_t{1} + count_lf(p, v.text_size);
+// Cuts the text into entries: one a line, split at the line's first comma. `converted`:
+// the stretches of the text converted from code page 852, in order.
+load_status index_text(vocabulary &v, std::uint64_t max_lines,
+                       const std::vector<byte_range> &converted) {
+    const char *const p = text(v);
+    const std::uint64_t lines =
+        std::uint64_t{1} + count_bytes(p, v.text_size, [](unsigned char b) { return b == '\n'; });
     // Offsets are 32-bit.
     if (lines > max_lines || lines > INT32_MAX || v.text_size >= UINT32_MAX)
         return load_status::too_large;
     v.entries = make_large_array<entry>(static_cast<std::size_t>(lines));
     v.numoflines = static_cast<std::int32_t>(lines);
+    auto is_converted = [&](const char *at) {
+        const auto offset = static_cast<std::size_t>(at - p);
+        auto after =
+            std::upper_bound(converted.begin(), converted.end(), offset,
+                             [](std::size_t o, const byte_range &r) { return o < r.begin; });
+        return after != converted.begin() && offset < std::prev(after)->end;
+    };
 
+    const char *const text_end = p + v.text_size;
     const char *begin = p;
     for (entry *e = v.entries.get(), *last = e + lines; e != last; ++e) {
         const char *lf = find(begin, text_end, '\n');
@@ -63,8 +69,10 @@ load_status index_text(vocabulary &v, std::uint64_t max_lines) {
                              : text_end;
         const char *comma = find(begin, end, ',');
         const char *half2 = comma ? comma + 1 : begin;
-        const char *half2_end =
-            half2 + std::min(static_cast<std::size_t>(end - half2), half2_limit);
+        // Rare: only a right side longer than the cut asks whose bytes these are.
+        const char *half2_end = static_cast<std::size_t>(end - half2) <= half2_limit
+                                    ? end
+                                    : cut_half2(half2, end, is_converted(half2));
         *e = {static_cast<std::uint32_t>(begin - p),
               static_cast<std::uint32_t>((comma ? comma : end) - p),
               static_cast<std::uint32_t>(half2_end - p)};
@@ -73,29 +81,91 @@ load_status index_text(vocabulary &v, std::uint64_t max_lines) {
     return load_status::loaded;
 }
 
-// Puts the text into UTF-8 for a UTF-8 console: each line that is valid UTF-8 stays as
-// it is, each other line is read as code page 852 and converted. The sides keep the
-// cuts made on the file's own bytes.
-load_status convert_lines(vocabulary &v) {
-    const char *const src = text(v);
-    if (is_valid_utf8({src, v.text_size}))
-        return load_status::loaded; // the common case, at once
-    const auto n = static_cast<std::size_t>(v.numoflines);
-    // Line z with its line end: from its start to the next line's.
-    auto line_bytes = [&](std::size_t z) {
-        const std::size_t next = z + 1 < n ? v.entries[z + 1].start : v.text_size;
-        return std::string_view(src + v.entries[z].start, next - v.entries[z].start);
+// Whether a whole UTF-8 sequence of two, three or four bytes ends at u[i]: a lead byte
+// (C2..DF, E0..EF or F0..F4) followed by as many continuation bytes (80..BF) as it
+// asks for, overlongs and surrogates aside. A line holding none is plain ASCII or not
+// UTF-8 at all. Written without branches, for vector code; i is at least 3.
+inline unsigned char sequence_ends_at(const unsigned char *u, std::size_t i) {
+    auto in = [](unsigned char b, unsigned char lo, unsigned char hi) -> unsigned char {
+        return static_cast<unsigned char>(b - lo) <= static_cast<unsigned char>(hi - lo);
     };
-    std::size_t size = v.text_size;
-    for (std::size_t z = 0; z < n; ++z)
-        if (std::string_view l = line_bytes(z); !is_valid_utf8(l))
-            size += cp852_as_utf8_size(l) - l.size();
+    const unsigned char c0 = in(u[i], 0x80, 0xBF), c1 = in(u[i - 1], 0x80, 0xBF),
+                        c2 = in(u[i - 2], 0x80, 0xBF);
+    return static_cast<unsigned char>((in(u[i - 1], 0xC2, 0xDF) & c0) |
+                                      (in(u[i - 2], 0xE0, 0xEF) & c1 & c0) |
+                                      (in(u[i - 3], 0xF0, 0xF4) & c2 & c1 & c0));
+}
+
+// The same for any i from 1: the first bytes of the text have fewer bytes before them.
+bool sequence_ends_near(const unsigned char *u, std::size_t i) {
+    if (i >= 3)
+        return sequence_ends_at(u, i);
+    const unsigned char padded[4] = {0, i == 2 ? u[0] : static_cast<unsigned char>(0), u[i - 1],
+                                     u[i]};
+    return sequence_ends_at(padded, 3);
+}
+
+// The stretches of an invalid UTF-8 text to read as code page 852: every line that is
+// not valid UTF-8, with the lines of plain ASCII (which convert to themselves), so that
+// only the valid UTF-8 lines that hold more than ASCII break them. Each line's encoding
+// is decided once, and a line is decoded only when a UTF-8 sequence of several bytes
+// ends in it; those are looked for 64 bytes at a time, in a loop the compiler turns
+// into vector code. A code page 852 file has few of them.
+std::vector<byte_range> lines_to_convert(const char *text, std::size_t size) {
+    const auto *u = reinterpret_cast<const unsigned char *>(text);
+    std::vector<byte_range> ranges;
+    std::size_t from = 0; // where the stretch being gathered begins
+    constexpr std::size_t block = 64;
+    for (std::size_t i = 1; i < size;) { // i: the last byte of a possible sequence
+        if (i >= 3 && size - i >= block) {
+            unsigned char any = 0;
+            for (std::size_t k = 0; k < block; ++k)
+                any |= sequence_ends_at(u, i + k);
+            if (!any) {
+                i += block;
+                continue;
+            }
+        }
+        for (const std::size_t stop = std::min(size, i + block);
+             i < stop && !sequence_ends_near(u, i);)
+            ++i;
+        if (i == size || !sequence_ends_near(u, i))
+            continue;
+        // The line holding the end of the sequence, decided whole.
+        std::size_t begin = i;
+        while (begin > 0 && text[begin - 1] != '\n')
+            --begin;
+        const char *lf = find(text + i, text + size, '\n');
+        const std::size_t next = lf ? static_cast<std::size_t>(lf - text) + 1 : size;
+        if (is_valid_utf8({text + begin, next - begin})) {
+            if (begin > from)
+                ranges.push_back({from, begin});
+            from = next;
+        }
+        i = next + 1; // a sequence never takes in a LF
+    }
+    if (from < size)
+        ranges.push_back({from, size});
+    return ranges;
+}
+
+// Puts the text into UTF-8 for a UTF-8 console: each line that is valid UTF-8 stays as
+// it is, each other line is read as code page 852 and converted, each stretch of them in
+// one call. Returns the converted stretches, as offsets into the new text.
+load_status convert_lines(vocabulary &v, std::vector<byte_range> &converted) {
+    const char *const src = text(v);
+    converted = lines_to_convert(src, v.text_size);
+    std::size_t growth = 0, high = 0;
+    for (const byte_range &r : converted) {
+        const std::string_view stretch(src + r.begin, r.end - r.begin);
+        growth += cp852_as_utf8_size(stretch) - stretch.size();
+    }
+    const std::size_t size = v.text_size + growth;
     if (size >= UINT32_MAX)
         return load_status::too_large;
 
     // The UTF-8 text ends where the code page 852 text ends, in the room before it when
     // there is enough: written front to back, it never overtakes what is still to be read.
-    const std::size_t growth = size - v.text_size;
     large_array<char> fresh;
     std::size_t out_offset = 0;
     if (growth <= v.text_offset)
@@ -104,49 +174,31 @@ load_status convert_lines(vocabulary &v) {
         fresh = make_large_array<char>(size + 3); // 3: see write_cp852_as_utf8_spilling
     char *const out = fresh ? fresh.get() : v.memory.get() + out_offset;
 
-    // The text is taken line by line. Source text before `done` has been written;
-    // for text after it, output offset = source offset + `shift`. Runs of UTF-8 lines are
-    // moved in one piece; the other lines are converted piece by piece, each entry
-    // offset moved to where its byte lands.
+    // In place, the output of a byte stands as many bytes before it as the conversion
+    // has still to add from there on. The faster writer stores four bytes for each
+    // byte, so it may run while that is at least three: up to and including the third
+    // code page 852 letter from the end. The rest is written a byte at a time.
+    std::size_t fast_until = fresh ? size : 0;
+    for (auto r = converted.rbegin(); !fresh && r != converted.rend() && high < 3; ++r)
+        for (std::size_t i = r->end; i-- > r->begin && high < 3;)
+            if (static_cast<unsigned char>(src[i]) >= 0x80 && ++high == 3)
+                fast_until = i + 1;
+
+    // Source text before `done` has been written; for text after it, output offset =
+    // source offset + `shift`.
     std::size_t done = 0, shift = 0;
-    auto keep = [&](std::size_t to) {
-        std::memmove(out + done + shift, src + done, to - done);
-        done = to;
-    };
-    auto convert = [&](std::size_t to) {
-        // In place, the writing trails the reading by growth - shift bytes, less two for
-        // each byte converted; where that stays at least 3, the faster form may write
-        // three bytes past its output.
-        const std::size_t n = to - done;
-        const bool spill = fresh || growth - shift >= 2 * n + 3;
-        char *end = (spill ? write_cp852_as_utf8_spilling : write_cp852_as_utf8)(out + done + shift,
-                                                                                 {src + done, n});
-        shift = static_cast<std::size_t>(end - out) - to;
-        done = to;
-        return static_cast<std::uint32_t>(to + shift);
-    };
-    for (std::size_t z = 0; z < n; ++z) {
-        entry &e = v.entries[z];
-        const std::size_t next = z + 1 < n ? v.entries[z + 1].start : v.text_size;
-        if (is_valid_utf8(line_bytes(z))) {
-            e = {static_cast<std::uint32_t>(e.start + shift),
-                 static_cast<std::uint32_t>(e.comma + shift),
-                 static_cast<std::uint32_t>(e.end + shift)};
-            continue;
-        }
-        keep(e.start);
-        const bool comma = has_comma(e);
-        e.start = static_cast<std::uint32_t>(e.start + shift);
-        if (comma) {
-            e.comma = convert(e.comma);
-            e.end = convert(e.end);
-        } else { // half2 is the start of the line
-            e.end = convert(e.end);
-            e.comma = convert(e.comma);
-        }
-        convert(next);
+    for (byte_range &r : converted) {
+        std::memmove(out + done + shift, src + done, r.begin - done); // UTF-8 lines as they are
+        const std::size_t fast = std::clamp(fast_until, r.begin, r.end);
+        char *end =
+            write_cp852_as_utf8_spilling(out + r.begin + shift, {src + r.begin, fast - r.begin});
+        end = write_cp852_as_utf8(end, {src + fast, r.end - fast});
+        r.begin += shift;
+        shift = static_cast<std::size_t>(end - out) - r.end;
+        r.end += shift;
+        done = r.end - shift;
     }
-    keep(v.text_size);
+    std::memmove(out + done + shift, src + done, v.text_size - done);
 
     if (fresh)
         v.memory = std::move(fresh);
@@ -157,18 +209,23 @@ load_status convert_lines(vocabulary &v) {
 
 // Makes the table of the text in `v.memory` for a console showing `encoding`.
 load_status build(vocabulary &v, text_encoding encoding, std::uint64_t max_lines) {
-    // On a UTF-8 console a UTF-8 byte-order mark at the very start tells the encoding;
-    // it is not part of the first word.
-    constexpr std::string_view bom = "\xEF\xBB\xBF";
-    if (encoding == text_encoding::utf8 &&
-        std::string_view(text(v), v.text_size).starts_with(bom)) {
-        v.text_offset += bom.size();
-        v.text_size -= bom.size();
+    // A 0x1A ends the text, as in Windows text mode.
+    if (const char *eof = find(text(v), text(v) + v.text_size, '\x1a'))
+        v.text_size = static_cast<std::size_t>(eof - text(v));
+    std::vector<byte_range> converted;
+    if (encoding == text_encoding::utf8) {
+        // On a UTF-8 console a UTF-8 byte-order mark at the very start tells the
+        // encoding; it is not part of the first word.
+        constexpr std::string_view bom = "\xEF\xBB\xBF";
+        if (std::string_view(text(v), v.text_size).starts_with(bom)) {
+            v.text_offset += bom.size();
+            v.text_size -= bom.size();
+        }
+        if (!is_valid_utf8({text(v), v.text_size}))
+            if (load_status status = convert_lines(v, converted); status != load_status::loaded)
+                return status;
     }
-    const load_status status = index_text(v, max_lines);
-    if (status != load_status::loaded || encoding != text_encoding::utf8)
-        return status;
-    return convert_lines(v);
+    return index_text(v, max_lines, converted);
 }
 
 } // namespace
