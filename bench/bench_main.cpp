@@ -1,6 +1,7 @@
 // Benchmarks of loading and matching on large vocabularies, and a whole-process
-// comparison of the program with `wc -l`, the reference loader and the bare copy of
-// the file, on the same 1 000 000 lines in three encodings. Prints every figure and
+// comparison of the program with the copy floor (the bare copy of the file into huge
+// pages), `wc -l` and the reference loader, on the same 1 000 000 lines in three
+// encodings, and of its start-up with a minimal C++ program. Prints every figure and
 // whether each goal holds; exits non-zero when one does not.
 #include "generate.hpp"
 #include "reference_loader.hpp"
@@ -79,6 +80,22 @@ void BM_load_vocabulary(benchmark::State &state) {
 }
 BENCHMARK(BM_load_vocabulary)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The two loads of a UTF-8 console: a UTF-8 file (checked, kept), a code page 852
+// file (converted).
+void BM_load_on_utf8_console(benchmark::State &state) {
+    fs::path folder = state.range(0) ? utf8_folder_for(1000000) : folder_for(1000000);
+    fs::current_path(folder);
+    for (auto _ : state) {
+        vocabulary v;
+        load_vocabulary(v, text_encoding::utf8);
+        benchmark::DoNotOptimize(v.numoflines);
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(fs::file_size(folder / "dane.txt")));
+    state.SetLabel(state.range(0) ? "UTF-8 file" : "code page 852 file, converted");
+}
+BENCHMARK(BM_load_on_utf8_console)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 void BM_reference_load(benchmark::State &state) {
     fs::path folder = folder_for(state.range(0));
     fs::current_path(folder);
@@ -140,14 +157,23 @@ bool goal(const std::string &what, bool holds) {
     return holds;
 }
 
-// One way a user meets the 1 000 000-line file: which file, in which locale.
+// One way a user meets the 1 000 000-line file: which file, in which locale, and how
+// much more CPU than the copy floor the whole process may take.
 struct whole_case {
     const char *name;
     fs::path folder;
     const char *locale;
     double text_mib; // the text the program holds: the file, or its converted form
-    double max_vs_wc;
+    double max_vs_floor;
 };
+
+// A folder holding a dane.txt of one line, for the start-up.
+fs::path one_line_folder() {
+    fs::path folder = root / "one-line";
+    fs::create_directories(folder);
+    std::ofstream(folder / "dane.txt", std::ios::binary) << "kot,cat";
+    return folder;
+}
 
 } // namespace
 
@@ -166,15 +192,16 @@ int main(int argc, char **argv) {
     const double cp852_mib = static_cast<double>(fs::file_size(cp852 / "dane.txt")) / 1048576.0;
     const double utf8_mib = static_cast<double>(fs::file_size(utf8 / "dane.txt")) / 1048576.0;
     const whole_case cases[] = {
-        {"code page 852 file, code page 852 locale", cp852, "LC_ALL=pl_PL.CP852", cp852_mib, 3},
-        {"UTF-8 file, UTF-8 locale", utf8, "LC_ALL=C.UTF-8", utf8_mib, 3},
-        {"code page 852 file, UTF-8 locale (converted)", cp852, "LC_ALL=C.UTF-8", utf8_mib, 5},
+        {"code page 852 file, code page 852 locale", cp852, "LC_ALL=pl_PL.CP852", cp852_mib, 1.3},
+        {"UTF-8 file, UTF-8 locale", utf8, "LC_ALL=C.UTF-8", utf8_mib, 1.3},
+        {"code page 852 file, UTF-8 locale (converted)", cp852, "LC_ALL=C.UTF-8", utf8_mib, 2.0},
     };
+    enum { kestrino_row, small_pages_row, wc_row, reference_row, floor_row };
     const char *programs[][2] = {{"kestrino", KESTRINO_PROGRAM},
                                  {"kestrino, no huge pages", KESTRINO_SMALL_PAGES},
                                  {"wc -l", "/usr/bin/wc"},
                                  {"reference loader", KESTRINO_REFERENCE},
-                                 {"read + count only", KESTRINO_READ_FLOOR}};
+                                 {"copy floor", KESTRINO_COPY_FLOOR}};
     // The processes run first, while this process is still small: a forked child
     // counts the parent's resident memory towards its own peak until it execs.
     std::vector<bench::process_run> runs;
@@ -185,8 +212,16 @@ int main(int argc, char **argv) {
                 args = {path, "-l", "dane.txt"};
             runs.push_back({name, args, {c.locale, "PATH=/usr/bin:/bin"}, c.folder});
         }
-    constexpr int rounds = 9;
+    constexpr int rounds = 15;
     const std::vector<bench::process_cost> costs = bench::median_costs(runs, rounds);
+    // Start-up: a one-line file against the least a C++ program costs, many short runs.
+    const fs::path small = one_line_folder();
+    const std::vector<std::string> utf8_env = {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
+    constexpr int start_rounds = 41;
+    const std::vector<bench::process_cost> start =
+        bench::median_costs({{"kestrino", {KESTRINO_PROGRAM}, utf8_env, small},
+                             {"minimal C++ program", {KESTRINO_MINIMAL}, utf8_env, small}},
+                            start_rounds);
 
     benchmark::Initialize(&argc, argv);
     keep_times reporter;
@@ -204,31 +239,34 @@ int main(int argc, char **argv) {
         std::printf("\n%s (%s, file %.1f MiB, text held %.1f MiB)\n", c.name, c.locale,
                     static_cast<double>(fs::file_size(c.folder / "dane.txt")) / 1048576.0,
                     c.text_mib);
-        std::printf("  %-26s %9s %9s %9s %12s %9s\n", "", "CPU ms", "system", "x wc -l", "peak MiB",
-                    "faults");
+        std::printf("  %-26s %9s %9s %9s %9s %12s %9s\n", "", "CPU ms", "system", "x floor",
+                    "x wc -l", "peak MiB", "faults");
         for (std::size_t i = 0; i < per_case; ++i)
-            std::printf("  %-26s %9.2f %9.2f %9.2f %12.1f %9.0f\n", programs[i][0], row[i].cpu_ms,
-                        row[i].system_ms, row[i].cpu_ms / row[2].cpu_ms, row[i].peak_mib,
-                        row[i].minor_faults);
+            std::printf("  %-26s %9.2f %9.2f %9.2f %9.2f %12.1f %9.0f\n", programs[i][0],
+                        row[i].cpu_ms, row[i].system_ms, row[i].cpu_ms / row[floor_row].cpu_ms,
+                        row[i].cpu_ms / row[wc_row].cpu_ms, row[i].peak_mib, row[i].minor_faults);
+        const bench::process_cost &ours = row[kestrino_row];
         const double budget = c.text_mib + 16.0 * static_cast<double>(lines) / 1048576.0 + 8.0;
         char what[160];
-        std::snprintf(what, sizeof what, "CPU at most %gx wc -l (%.2fx)", c.max_vs_wc,
-                      row[0].cpu_ms / row[2].cpu_ms);
-        ok &= goal(what, row[0].cpu_ms <= c.max_vs_wc * row[2].cpu_ms);
-        std::snprintf(what, sizeof what, "at most 400 minor page faults (%.0f)",
-                      row[0].minor_faults);
-        ok &= goal(what, row[0].minor_faults <= 400);
+        std::snprintf(what, sizeof what, "CPU at most %gx the copy floor (%.2fx)", c.max_vs_floor,
+                      ours.cpu_ms / row[floor_row].cpu_ms);
+        ok &= goal(what, ours.cpu_ms <= c.max_vs_floor * row[floor_row].cpu_ms);
+        std::snprintf(what, sizeof what, "at most 400 minor page faults (%.0f)", ours.minor_faults);
+        ok &= goal(what, ours.minor_faults <= 400);
         std::snprintf(what, sizeof what,
                       "peak memory at most text + 16 B a line + 8 MiB = %.1f MiB (%.1f)", budget,
-                      row[0].peak_mib);
-        ok &= goal(what, row[0].peak_mib <= budget);
-        if (k == 0) {
-            std::snprintf(what, sizeof what,
-                          "at least 12x less CPU than the reference loader (%.1fx)",
-                          row[3].cpu_ms / row[0].cpu_ms);
-            ok &= goal(what, row[3].cpu_ms >= 12 * row[0].cpu_ms);
-        }
+                      ours.peak_mib);
+        ok &= goal(what, ours.peak_mib <= budget);
     }
+
+    std::printf("\nStart-up on a one-line dane.txt, medians of %d runs taken in turn:\n",
+                start_rounds);
+    std::printf("  %-26s %9.3f ms CPU\n  %-26s %9.3f ms CPU\n", "kestrino", start[0].cpu_ms,
+                "minimal C++ program", start[1].cpu_ms);
+    char what[160];
+    std::snprintf(what, sizeof what, "start-up at most 1.4x the minimal C++ program (%.2fx)",
+                  start[0].cpu_ms / start[1].cpu_ms);
+    ok &= goal(what, start[0].cpu_ms <= 1.4 * start[1].cpu_ms);
 
     const double accepted_ms = reporter.ms["BM_is_accepted_accepted"];
     const double rejected_ms = reporter.ms["BM_is_accepted_rejected"];
@@ -240,7 +278,6 @@ int main(int argc, char **argv) {
                 accepted_ms, rejected_ms);
     std::printf("  load time a line at 1k : 100k : 1M lines: %.1f : %.1f : %.1f ns\n",
                 per_line_1k * 1e6, per_line_100k * 1e6, per_line_1m * 1e6);
-    char what[160];
     std::snprintf(what, sizeof what,
                   "is_accepted at most 2 ms, accepted answer in the last entry (%.3f)",
                   accepted_ms);
