@@ -2,21 +2,22 @@
 """End-to-end tests of the real program, in pipes and in a pseudo-terminal.
 
 Usage: run_e2e.py PROGRAM EXAMPLE_DANE_TXT [TEST ...]
+       run_e2e.py --list
 TEST: a module (test_terminal) or a dotted name in one (test_terminal.UserScreen).
+Each test is reported as it finishes; --list prints the name of every test.
 """
 import os
 import sys
-import unittest
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [here, os.path.join(here, "..")]
 import harness  # noqa: E402
+import runner  # noqa: E402
 
 MODULES = ["test_startup", "test_dialogue", "test_terminal", "test_hostile"]
 
 if __name__ == "__main__":
-    harness.config.program = os.path.abspath(sys.argv.pop(1))
-    harness.config.example = os.path.abspath(sys.argv.pop(1))
-    suite = unittest.defaultTestLoader.loadTestsFromNames(sys.argv[1:] or MODULES)
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    sys.exit(0 if result.wasSuccessful() else 1)
+    if sys.argv[1:2] != ["--list"]:
+        harness.config.program = os.path.abspath(sys.argv.pop(1))
+        harness.config.example = os.path.abspath(sys.argv.pop(1))
+    runner.main(sys.argv[1:] if len(sys.argv) > 1 and sys.argv[1] != "--list" else MODULES)

@@ -392,43 +392,46 @@ class JobControl(ShellScreen, unittest.TestCase):
         session.settle()
         session.send(b"\n")
 
-    def test_rounds_of_ctrl_z_and_fg_then_kill(self):
-        wrappers = [
-            ("directly", config.program),
-            ("under sh -c", "sh -c '%s; true'" % config.program),
-            ("under make", "make -s -f drill.mk"),
-        ]
-        for what, command in wrappers:
-            with self.subTest(what), Folder(b"kot") as folder:
-                with open(os.path.join(folder.path, "drill.mk"), "w") as f:
-                    f.write("run:\n\t%s || test $$? -eq 2\n" % config.program)
-                session = self.shell(folder, argv=("/bin/bash", "--norc", "--noprofile", "-i"))
-                session.send(b"set -b\n")  # job changes reported at once
-                self.wait_for_shell(session)
-                self.start(session, b"9", command)
-                for background in (False, True, False, False, False):
-                    self.stop(session)
-                    self.assert_terminal_as_found(session)
-                    if background:
-                        # A drill continued in the background cannot read: it stops
-                        # again, with the terminal left to the shell.
-                        session.send(b"bg\n")
-                        session.wait_for(lambda s: "Stopped" in s.text().rpartition("READY> bg")[2])
-                        self.assert_terminal_as_found(session)
-                    mark = len(session.raw)
-                    session.send(b"fg\n")
-                    session.wait_for(lambda s: s.screen.main is not None
-                                     and s.text().rstrip().endswith("kot:"))
-                    session.send(b"kot\n")  # the drill runs: it takes the answer
-                    session.wait_for(lambda s: "Dobrze!".encode() in s.raw[mark:]
-                                     and s.text().rstrip().endswith("kot:"))
+    def rounds_of_ctrl_z_and_fg_then_kill(self, command):
+        with Folder(b"kot") as folder:
+            with open(os.path.join(folder.path, "drill.mk"), "w") as f:
+                f.write("run:\n\t%s || test $$? -eq 2\n" % config.program)
+            session = self.shell(folder, argv=("/bin/bash", "--norc", "--noprofile", "-i"))
+            session.send(b"set -b\n")  # job changes reported at once
+            self.wait_for_shell(session)
+            self.start(session, b"9", command)
+            for background in (False, True, False, False, False):
                 self.stop(session)
                 self.assert_terminal_as_found(session)
-                # A stopped drill killed: it ends by the signal, the terminal as it was.
-                session.send(b"kill %1; while kill -0 %1 2>/dev/null; do sleep 0.1; done;"
-                             b" echo gone-$((6*7))\n")
-                session.wait_for("gone-42")
-                session.send(b"\n")  # a late job report may stand where the prompt was
-                self.assert_terminal_as_found(session)
-                session.send(b"exit\n")
-                session.finish()
+                if background:
+                    # A drill continued in the background cannot read: it stops
+                    # again, with the terminal left to the shell.
+                    session.send(b"bg\n")
+                    session.wait_for(lambda s: "Stopped" in s.text().rpartition("READY> bg")[2])
+                    self.assert_terminal_as_found(session)
+                mark = len(session.raw)
+                session.send(b"fg\n")
+                session.wait_for(lambda s: s.screen.main is not None
+                                 and s.text().rstrip().endswith("kot:"))
+                session.send(b"kot\n")  # the drill runs: it takes the answer
+                session.wait_for(lambda s: "Dobrze!".encode() in s.raw[mark:]
+                                 and s.text().rstrip().endswith("kot:"))
+            self.stop(session)
+            self.assert_terminal_as_found(session)
+            # A stopped drill killed: it ends by the signal, the terminal as it was.
+            session.send(b"kill %1; while kill -0 %1 2>/dev/null; do sleep 0.1; done;"
+                         b" echo gone-$((6*7))\n")
+            session.wait_for("gone-42")
+            session.send(b"\n")  # a late job report may stand where the prompt was
+            self.assert_terminal_as_found(session)
+            session.send(b"exit\n")
+            session.finish()
+
+    def test_started_directly(self):
+        self.rounds_of_ctrl_z_and_fg_then_kill(config.program)
+
+    def test_under_sh_c(self):
+        self.rounds_of_ctrl_z_and_fg_then_kill("sh -c '%s; true'" % config.program)
+
+    def test_under_make(self):
+        self.rounds_of_ctrl_z_and_fg_then_kill("make -s -f drill.mk")

@@ -9,6 +9,7 @@ Usage: check_packages.py BUILD_FOLDER   (holding linux/ and windows/)
 import glob
 import gzip
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -19,6 +20,12 @@ import zipfile
 
 BUILD = None
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(SOURCE, "tests"))
+import runner  # noqa: E402
+import scripted_drill  # noqa: E402
+
+with open(os.path.join(SOURCE, "LICENSE")) as licence_file:
+    LICENCE = licence_file.read()
 
 
 def only(pattern):
@@ -37,23 +44,40 @@ def pe_symbols(exe):
 class WindowsZip(unittest.TestCase):
     def test_contents_for_a_windows_user(self):
         with zipfile.ZipFile(only("windows/kestrino-*-windows.zip")) as archive:
-            self.assertEqual(sorted(archive.namelist()), ["CZYTAJ.TXT", "dane.txt", "kestrino.exe"])
+            self.assertEqual(sorted(archive.namelist()),
+                             ["CZYTAJ.TXT", "LICENSE.TXT", "dane.txt", "kestrino.exe"])
             exe = archive.read("kestrino.exe")
             guide = archive.read("CZYTAJ.TXT")
+            licence = archive.read("LICENSE.TXT")
+        # The licence with CR LF line ends, as Notepad shows it.
+        self.assertNotIn(b"\n", licence.replace(b"\r\n", b""))
+        self.assertEqual(licence.replace(b"\r\n", b"\n").decode(), LICENCE)
         self.assertEqual(exe[:2], b"MZ")
         self.assertEqual(pe_symbols(exe), (0, 0))  # stripped
         # The guide: code page 1250 with CR LF, as Notepad on a Polish Windows reads it.
         self.assertNotIn(b"\n", guide.replace(b"\r\n", b""))
         text = guide.decode("cp1250")
         for phrase in ("nauka słówek", "stronie kodowej 852", "OEM 852", "Notepad++", "iconv",
-                       "Tylko do odczytu", "kestrino.exe", "Czerwony", "Żółty", "Ctrl+C"):
+                       "Tylko do odczytu", "kestrino.exe", "Czerwony", "Żółty", "Ctrl+C",
+                       "Połóż dane.txt"):
             self.assertIn(phrase, text)
 
 
+class Licence(unittest.TestCase):
+    def test_mit_licence_at_the_top(self):
+        self.assertTrue(LICENCE.startswith("MIT License\n\nCopyright (c) 2026 Ravelbock\n"))
+        self.assertIn("Permission is hereby granted, free of charge", LICENCE)
+        self.assertIn("The above copyright notice and this permission notice", LICENCE)
+
+
 class DebianPackage(unittest.TestCase):
+    ARCH = "amd64"
+    RUN = []  # how a program of this architecture is started here
+
     @classmethod
     def setUpClass(cls):
-        cls.deb = only("linux/kestrino_*_amd64.deb")
+        cls.deb = only("%s/kestrino_*_%s.deb" % ("linux" if cls.ARCH == "amd64" else cls.ARCH,
+                                               cls.ARCH))
         cls.root = tempfile.mkdtemp(prefix="kestrino-deb-")
         subprocess.run(["dpkg", "-x", cls.deb, cls.root], check=True)
 
@@ -65,9 +89,11 @@ class DebianPackage(unittest.TestCase):
         return os.path.join(self.root, name.lstrip("/"))
 
     def test_files_and_the_program(self):
-        fields = subprocess.run(["dpkg-deb", "--field", self.deb, "Package", "Depends", "Maintainer"],
+        fields = subprocess.run(["dpkg-deb", "--field", self.deb, "Package", "Depends", "Maintainer",
+                                 "Architecture"],
                                 capture_output=True, text=True, check=True).stdout
         self.assertIn("Package: kestrino", fields)
+        self.assertIn("Architecture: %s\n" % self.ARCH, fields)
         self.assertIn("libc6", fields)
         self.assertNotIn("localhost", fields)
         for name in ("usr/bin/kestrino", "usr/share/man/man1/kestrino.1.gz",
@@ -82,10 +108,29 @@ class DebianPackage(unittest.TestCase):
         # stops at the end of input with status 2.
         with tempfile.TemporaryDirectory() as folder:
             shutil.copy(self.path("usr/share/doc/kestrino/examples/dane.txt"), folder)
-            result = subprocess.run([self.path("usr/bin/kestrino")], cwd=folder, input=b"",
-                                    capture_output=True, env={"LC_ALL": "C.UTF-8"}, timeout=30)
+            result = subprocess.run(self.RUN + [self.path("usr/bin/kestrino")], cwd=folder,
+                                    input=b"", capture_output=True, env={"LC_ALL": "C.UTF-8"},
+                                    timeout=60)
         self.assertEqual(result.returncode, 2)
         self.assertIn("Ile pytań z rzędu".encode(), result.stdout)
+        # A scripted drill to its summary.
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "dane.txt"), "wb") as f:
+                f.write(scripted_drill.DANE)
+            result = subprocess.run(self.RUN + [self.path("usr/bin/kestrino")], cwd=folder,
+                                    input=scripted_drill.SCRIPT, capture_output=True,
+                                    env={"LC_ALL": "C.UTF-8"}, timeout=60)
+        self.assertEqual(result.returncode, 0)
+        self.assertTrue(result.stdout.decode().startswith(scripted_drill.BEFORE_TIME))
+
+    def test_licence(self):
+        with open(self.path("usr/share/doc/kestrino/copyright")) as f:
+            copyright = f.read()
+        self.assertIn("Files: *\nCopyright: 2026 Ravelbock\nLicense: Expat\n", copyright)
+        # The Expat text is the MIT text, indented, with "." for its empty lines.
+        body = LICENCE.split("\n\n", 2)[2]
+        indented = "\n".join(" " + line if line else " ." for line in body.rstrip().split("\n"))
+        self.assertIn("License: Expat\n" + indented, copyright)
 
     def test_lintian_finds_no_error_and_no_warning(self):
         result = subprocess.run(["lintian", "--pedantic", "--info", self.deb],
@@ -100,6 +145,37 @@ class DebianPackage(unittest.TestCase):
             result = subprocess.run(["groff", "-k", "-Tutf8", "-ww", "-z", "-man"], input=source,
                                     capture_output=True)
             self.assertEqual((result.returncode, result.stderr), (0, b""), page)
+
+
+class Arm64Package(DebianPackage):
+    """The same package for 64-bit ARM, its program run under qemu-aarch64."""
+    ARCH = "arm64"
+    RUN = ["qemu-aarch64", "-L", "/usr/aarch64-linux-gnu"]
+
+    def test_depends_as_the_native_package(self):
+        # Its Depends is not read off the libraries, as no arm64 library is installed
+        # here: it holds when the program asks for the same library versions.
+        def field(deb):
+            return subprocess.run(["dpkg-deb", "--field", deb, "Depends"], capture_output=True,
+                                  text=True, check=True).stdout
+
+        def versions(program):
+            """The newest version the program asks of each library's symbols (the
+            oldest differ: each processor's C library starts at its own)."""
+            out = subprocess.run(["readelf", "-V", "-W", program], capture_output=True,
+                                 text=True, check=True).stdout
+            newest = {}
+            for name, number in re.findall(r"Name: (GLIBC|GLIBCXX|CXXABI|GCC)_([0-9.]+)", out):
+                version = tuple(int(part) for part in number.split("."))
+                newest[name] = max(newest.get(name, version), version)
+            return newest
+
+        native = only("linux/kestrino_*_amd64.deb")
+        self.assertEqual(field(self.deb), field(native))
+        with tempfile.TemporaryDirectory() as root:
+            subprocess.run(["dpkg", "-x", native, root], check=True)
+            self.assertEqual(versions(self.path("usr/bin/kestrino")),
+                             versions(os.path.join(root, "usr/bin/kestrino")))
 
 
 class Install(unittest.TestCase):
@@ -124,8 +200,12 @@ class Reproducible(unittest.TestCase):
                 "windows": (["-DCMAKE_BUILD_TYPE=Release",
                              "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(source, "cmake/mingw-w64.cmake")],
                             "kestrino-*-windows.zip"),
+                "arm64": (["-DCMAKE_BUILD_TYPE=Release",
+                           "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(source, "cmake/aarch64-linux-gnu.cmake")],
+                          "kestrino_*_arm64.deb"),
             }
             for name, (options, pattern) in builds.items():
+                print("\n  building the %s package again, elsewhere" % name, flush=True)
                 folder = os.path.join(top, name)
                 run = lambda *argv, **kw: subprocess.run(argv, check=True, capture_output=True, **kw)
                 run("cmake", "-S", source, "-B", folder, "-G", "Ninja", "-DKESTRINO_TESTS=OFF", *options)
@@ -139,4 +219,4 @@ class Reproducible(unittest.TestCase):
 
 if __name__ == "__main__":
     BUILD = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    runner.main(["__main__"])

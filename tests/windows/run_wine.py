@@ -2,7 +2,8 @@
 """Runs kestrino.exe under Wine with input from a pipe. Wine's environment (WINEPREFIX,
 WINEDEBUG) comes from the caller.
 
-Usage: run_wine.py kestrino.exe
+Usage: run_wine.py kestrino.exe [TEST ...]
+       run_wine.py --list
 """
 import os
 import shutil
@@ -12,6 +13,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import runner  # noqa: E402
 import scripted_drill  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -121,5 +123,6 @@ class WineConsole(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PROGRAM = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    if sys.argv[1:2] != ["--list"]:
+        PROGRAM = os.path.abspath(sys.argv.pop(1))
+    runner.main(sys.argv[1:] if len(sys.argv) > 1 and sys.argv[1] != "--list" else ["__main__"])

@@ -1,0 +1,68 @@
+#!/usr/bin/python3
+"""Runs the program built for another processor under its emulator, with input from a
+pipe: the scripted drill and the failure message, as on the machine it is built for.
+
+Usage: run_emulated.py PROGRAM EMULATOR [EMULATOR ARGUMENTS ...] [-- TEST ...]
+       run_emulated.py --list
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, ".."))
+import runner  # noqa: E402
+import scripted_drill  # noqa: E402
+
+COMMAND = None  # the emulator, its arguments and the program
+
+
+def run(dane, script):
+    folder = tempfile.mkdtemp(prefix="kestrino-emulated-")
+    try:
+        if dane is not None:
+            with open(os.path.join(folder, "dane.txt"), "wb") as f:
+                f.write(dane)
+        result = subprocess.run(COMMAND, cwd=folder, input=script, capture_output=True,
+                                env={"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"}, timeout=120)
+        return result.returncode, result.stdout.decode()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+class Emulated(unittest.TestCase):
+    def test_scripted_drill(self):
+        status, text = run(scripted_drill.DANE, scripted_drill.SCRIPT)
+        self.assertEqual(status, 0, text)
+        before = scripted_drill.BEFORE_TIME
+        self.assertEqual(text[:len(before)], before)
+        rest = text[len(before):]
+        time = scripted_drill.TIME.match(rest)
+        self.assertTrue(time, rest)
+        self.assertEqual(rest[time.end():], "Aby kontynuować, naciśnij dowolny klawisz . . .\n")
+
+    def test_missing_file(self):
+        status, text = run(None, b"")
+        self.assertEqual(status, 1)
+        self.assertTrue(text.startswith("\nBŁĄD: Nie znaleziono dane.txt\n"), text)
+
+    def test_code_page_852_file_on_a_utf8_console(self):
+        # żółw in code page 852, its own answer either way: converted, answered in UTF-8.
+        status, text = run(b"\xbe\xa2\x88w", "1\nżółw\n".encode())
+        self.assertEqual(status, 0, text)
+        self.assertIn("Odpowiedziałeś poprawnie na 1 pytań z rzędu", text)
+
+
+if __name__ == "__main__":
+    names = ["__main__"]
+    if sys.argv[1:2] != ["--list"]:
+        arguments = sys.argv[1:]
+        if "--" in arguments:
+            names = arguments[arguments.index("--") + 1:]
+            arguments = arguments[:arguments.index("--")]
+        COMMAND = arguments[1:] + [os.path.abspath(arguments[0])]
+        del sys.argv[1:]
+    runner.main(names)
