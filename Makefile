@@ -1,17 +1,23 @@
 SHELL := /bin/bash
 # Front door: the real work is in CMakePresets.json.
-TEST_PACKAGES := cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev python3-pexpect python3-pyte \
-                 dpkg-dev util-linux g++-mingw-w64-x86-64-posix wine wine64 locales locale:pl_PL.UTF-8 \
-                 lintian groff binutils
+# What each command installs (Debian packages; locale:NAME generates a locale).
+BUILD_PACKAGES := cmake ninja-build g++
+WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix
+ARM64_PACKAGES := cmake ninja-build g++-aarch64-linux-gnu
+# The sanitizer build: clang with its runtimes, GoogleTest, and the Python modules the
+# end-to-end tests are listed with.
+ASAN_PACKAGES := cmake ninja-build clang libclang-rt-14-dev libgtest-dev python3 python3-pexpect python3-pyte
+TEST_PACKAGES := $(BUILD_PACKAGES) $(ASAN_PACKAGES) dpkg-dev util-linux locales locale:pl_PL.UTF-8 \
+                 $(WINDOWS_PACKAGES) wine wine64 $(ARM64_PACKAGES) qemu-user lintian groff binutils
 PREFIX ?= /usr/local
 # The packages carry the time of the last commit, so that a commit always packs the same bytes.
 export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 1797235200)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all run test deps windows package install bench fuzz clean
+.PHONY: all run test deps windows arm64 package install bench fuzz clean
 
 all:
-	@tools/install-deps cmake ninja-build g++
+	@tools/install-deps $(BUILD_PACKAGES)
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
 
@@ -26,15 +32,22 @@ deps:
 	@tools/install-deps $(TEST_PACKAGES)
 
 windows:
-	@tools/install-deps cmake ninja-build g++-mingw-w64-x86-64-posix
+	@tools/install-deps $(WINDOWS_PACKAGES)
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows --target kestrino
 
-package: all windows
+# The Linux program for 64-bit ARM, cross-built (its tests run under qemu in make test).
+arm64:
+	@tools/install-deps $(ARM64_PACKAGES)
+	@cmake --preset arm64 >/dev/null
+	@cmake --build --preset arm64 --target kestrino
+
+package: all windows arm64
 	@tools/install-deps dpkg-dev
 	cd build/linux && cpack
 	cd build/windows && cpack
-	@echo "packages: build/linux/kestrino_*.deb build/windows/kestrino-*-windows.zip"
+	cd build/arm64 && cpack
+	@echo "packages: build/linux/kestrino_*_amd64.deb build/arm64/kestrino_*_arm64.deb build/windows/kestrino-*-windows.zip"
 
 test: deps
 	cmake --workflow --preset e2e
@@ -42,18 +55,20 @@ test: deps
 	cmake --workflow --preset clang
 	cmake --workflow --preset asan
 	cmake --workflow --preset windows
+	cmake --workflow --preset arm64
 	$(MAKE) --no-print-directory package
 	/usr/bin/python3 tests/packages/check_packages.py build
 
 bench:
-	@tools/install-deps cmake ninja-build g++ libbenchmark-dev
+	@tools/install-deps $(BUILD_PACKAGES) libbenchmark-dev
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench
 	build/bench/bench/kestrino_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 # Each fuzz target for FUZZ_SECONDS from its seed corpus; what it finds stays in
 # build/asan/fuzz/work/ (a crash is saved as crash-* in the current folder).
-fuzz: deps
+fuzz:
+	@tools/install-deps $(ASAN_PACKAGES)
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan
 	@for t in vocabulary matching target text editor; do \
