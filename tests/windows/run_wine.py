@@ -81,11 +81,17 @@ class Wine(unittest.TestCase):
         finally:
             shutil.rmtree(folder, ignore_errors=True)
 
-    def test_end_of_input(self):
-        for script in (b"", b"0\r\n", b"3\r\nkot\r\n", b"1\r\n\x1a"):
+    def end_of_input(self, scripts):
+        for script in scripts:
             status, out, _ = run(b"kot", script)
             self.assertEqual(status, 2, script)
             self.assertTrue(out.endswith(b": \r\n"), out)
+
+    def test_end_of_input_at_the_target(self):
+        self.end_of_input((b"", b"0\r\n"))
+
+    def test_end_of_input_at_a_question(self):
+        self.end_of_input((b"3\r\nkot\r\n", b"1\r\n\x1a"))
 
 
 class WineConsole(unittest.TestCase):
