@@ -1,5 +1,6 @@
 // Text handling: UTF-8 validity against a plain decoder, the code page 852 conversion
 // round trip, and the display filter, which never lets a control character through.
+#include "../tests/reference_utf8.hpp"
 #include "check.hpp"
 #include "console/console.hpp"
 #include "text/cp852.hpp"
@@ -13,35 +14,9 @@ using namespace kestrino;
 using kestrino::fuzz::check;
 using kestrino::fuzz::cp852_to_utf8;
 
-// A decoder written the long way: code points by their ranges.
-static bool reference_valid_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        auto b = static_cast<unsigned char>(s[i]);
-        std::size_t n = b < 0x80         ? 1
-                        : (b >> 5) == 6  ? 2
-                        : (b >> 4) == 14 ? 3
-                        : (b >> 3) == 30 ? 4
-                                         : 0;
-        if (n == 0 || i + n > s.size())
-            return false;
-        std::uint32_t cp = n == 1 ? b : b & (0x7F >> n);
-        for (std::size_t k = 1; k < n; ++k) {
-            auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80)
-                return false;
-            cp = cp << 6 | (c & 0x3F);
-        }
-        const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < smallest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += n;
-    }
-    return true;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char *>(data), size);
-    check(is_valid_utf8(bytes) == reference_valid_utf8(bytes));
+    check(is_valid_utf8(bytes) == test::reference_valid_utf8(bytes));
 
     // Code page 852 to UTF-8 and back gives the same bytes.
     std::string utf8 = cp852_to_utf8(bytes);

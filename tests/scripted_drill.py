@@ -20,3 +20,12 @@ BEFORE_TIME = ("\nIle pytań z rzędu ma być poprawnie ?: "
 
 # The pause after the wrong answer is 2.8 to 3.2 s; a slow machine may add a little.
 TIME = re.compile(r"(3 sekundy|4 sekundy|5 sekund)\n\n")
+
+
+def assert_whole_output(test, text):
+    """`text` is everything the drill writes in its plain form, its time in words."""
+    test.assertEqual(text[:len(BEFORE_TIME)], BEFORE_TIME)
+    rest = text[len(BEFORE_TIME):]
+    time = TIME.match(rest)
+    test.assertTrue(time, rest)
+    test.assertEqual(rest[time.end():], "Aby kontynuować, naciśnij dowolny klawisz . . .\n")

@@ -35,13 +35,7 @@ class Piped(unittest.TestCase):
         with Folder(scripted_drill.DANE) as folder:
             status, out, err = run_piped(folder, scripted_drill.SCRIPT, UTF8)
         self.assertEqual((status, err), (0, b""))
-        text = out.decode()
-        before = scripted_drill.BEFORE_TIME
-        self.assertEqual(text[:len(before)], before)
-        rest = text[len(before):]
-        time = scripted_drill.TIME.match(rest)
-        self.assertTrue(time, rest)
-        self.assertEqual(rest[time.end():], "Aby kontynuować, naciśnij dowolny klawisz . . .\n")
+        scripted_drill.assert_whole_output(self, out.decode())
         self.assertNotIn(ESC, out)
 
     def test_end_of_input(self):

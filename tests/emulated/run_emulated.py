@@ -37,12 +37,7 @@ class Emulated(unittest.TestCase):
     def test_scripted_drill(self):
         status, text = run(scripted_drill.DANE, scripted_drill.SCRIPT)
         self.assertEqual(status, 0, text)
-        before = scripted_drill.BEFORE_TIME
-        self.assertEqual(text[:len(before)], before)
-        rest = text[len(before):]
-        time = scripted_drill.TIME.match(rest)
-        self.assertTrue(time, rest)
-        self.assertEqual(rest[time.end():], "Aby kontynuować, naciśnij dowolny klawisz . . .\n")
+        scripted_drill.assert_whole_output(self, text)
 
     def test_missing_file(self):
         status, text = run(None, b"")
