@@ -93,21 +93,22 @@ void restore_terminal() {
 
 // Takes the terminal again after a stop, from the program's own flow, never from a
 // handler: SIGTTOU stays unblocked, so that a program continued in the background (bg)
-// stops here until it is in the foreground again, then goes on. The other signals wait
-// until the terminal is ours, so that their handlers find it in a known state.
+// stops here until it is in the foreground again, then goes on. The terminal counts as
+// the program's from the start, so that a deadly signal meanwhile (kill %1 on the
+// stopped program) puts it back and ends the program; another stop waits until the
+// terminal has been taken.
 void take_terminal() {
     if (!to_take)
         return;
-    sigset_t held, previous;
-    sigemptyset(&held);
-    for (int sig : {SIGTSTP, SIGINT, SIGQUIT, SIGTERM, SIGHUP})
-        sigaddset(&held, sig);
-    ::sigprocmask(SIG_BLOCK, &held, &previous);
+    sigset_t stop, previous;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_BLOCK, &stop, &previous);
     to_take = 0;
+    handed_back = 0;
     if (raw_input)
         ::tcsetattr(STDIN_FILENO, TCSANOW, &drill_termios);
     write_handover(handover_resume);
-    handed_back = 0;
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 

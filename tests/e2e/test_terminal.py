@@ -392,7 +392,7 @@ class JobControl(ShellScreen, unittest.TestCase):
         session.settle()
         session.send(b"\n")
 
-    def rounds_of_ctrl_z_and_fg_then_kill(self, command):
+    def rounds_of_ctrl_z_and_fg_then_kill(self, command, kill_in_background=False):
         with Folder(b"kot") as folder:
             with open(os.path.join(folder.path, "drill.mk"), "w") as f:
                 f.write("run:\n\t%s || test $$? -eq 2\n" % config.program)
@@ -418,6 +418,9 @@ class JobControl(ShellScreen, unittest.TestCase):
                                  and s.text().rstrip().endswith("kot:"))
             self.stop(session)
             self.assert_terminal_as_found(session)
+            if kill_in_background:  # stopped again, waiting to take the terminal
+                session.send(b"bg\n")
+                session.wait_for(lambda s: "Stopped" in s.text().rpartition("READY> bg")[2])
             # A stopped drill killed: it ends by the signal, the terminal as it was.
             session.send(b"kill %1; while kill -0 %1 2>/dev/null; do sleep 0.1; done;"
                          b" echo gone-$((6*7))\n")
@@ -431,7 +434,11 @@ class JobControl(ShellScreen, unittest.TestCase):
         self.rounds_of_ctrl_z_and_fg_then_kill(config.program)
 
     def test_under_sh_c(self):
-        self.rounds_of_ctrl_z_and_fg_then_kill("sh -c '%s; true'" % config.program)
+        self.rounds_of_ctrl_z_and_fg_then_kill("sh -c '%s; true'" % config.program,
+                                               kill_in_background=True)
+
+    def test_started_directly_killed_in_the_background(self):
+        self.rounds_of_ctrl_z_and_fg_then_kill(config.program, kill_in_background=True)
 
     def test_under_make(self):
         self.rounds_of_ctrl_z_and_fg_then_kill("make -s -f drill.mk")
