@@ -161,7 +161,7 @@ TEST(ConsoleLineEditor, KeysEditTheLine) {
         {"Esc then letters at once clears, then types", "abc\x1bkot\n", {"kot", std::nullopt}},
         {"Esc then O and a letter that is no key", "abc\x1bOk\n", {"Ok", std::nullopt}},
         {"Esc twice, then a letter", "ab\x1b\x1bk\n", {"k", std::nullopt}},
-        {"a control sequence broken off by a key", "k\x1b[1\x15kot\n", {"kot", std::nullopt}},
+        {"a control sequence broken off by a key", "ab\x1b[1\x15kot\n", {"kot", std::nullopt}},
         {"a letter of two bytes is one character",
          "żłw" + left + left + "ó\n",
          {"żółw", std::nullopt}},
