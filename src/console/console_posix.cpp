@@ -259,13 +259,9 @@ void close_console(console &c) {
     raw_input = 0;
     // From here a Ctrl+Z just stops: the terminal is the user's and stays so.
     ::signal(SIGTSTP, SIG_DFL);
-    // What the drill ended with stays on the user's screen, in the terminal's colours;
-    // a line left open there is ended, so that the shell's prompt starts a line.
-    const std::string &main = c.terminal.screen_from_top ? c.terminal.main_text : c.terminal.screen;
+    // What the drill ended with stays on the user's screen, in the terminal's colours.
     if (!c.terminal.kept.empty())
         platform::write_out(c.terminal.kept);
-    else if (!main.empty() && main.back() != '\n')
-        platform::write_out("\n");
 }
 
 namespace platform {
