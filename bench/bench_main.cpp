@@ -67,32 +67,30 @@ const vocabulary &million() {
     return v;
 }
 
-void BM_load_vocabulary(benchmark::State &state) {
-    fs::path folder = folder_for(state.range(0));
+// Loads the dane.txt in `folder` for a console showing `encoding`, once an iteration.
+void load_each_iteration(benchmark::State &state, const fs::path &folder, text_encoding encoding) {
     fs::current_path(folder);
     for (auto _ : state) {
         vocabulary v;
-        load_vocabulary(v, text_encoding::cp852);
+        load_vocabulary(v, encoding);
         benchmark::DoNotOptimize(v.numoflines);
     }
     state.SetBytesProcessed(state.iterations() *
                             static_cast<std::int64_t>(fs::file_size(folder / "dane.txt")));
+}
+
+void BM_load_vocabulary(benchmark::State &state) {
+    load_each_iteration(state, folder_for(state.range(0)), text_encoding::cp852);
 }
 BENCHMARK(BM_load_vocabulary)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The two loads of a UTF-8 console: a UTF-8 file (checked, kept), a code page 852
 // file (converted).
 void BM_load_on_utf8_console(benchmark::State &state) {
-    fs::path folder = state.range(0) ? utf8_folder_for(1000000) : folder_for(1000000);
-    fs::current_path(folder);
-    for (auto _ : state) {
-        vocabulary v;
-        load_vocabulary(v, text_encoding::utf8);
-        benchmark::DoNotOptimize(v.numoflines);
-    }
-    state.SetBytesProcessed(state.iterations() *
-                            static_cast<std::int64_t>(fs::file_size(folder / "dane.txt")));
-    state.SetLabel(state.range(0) ? "UTF-8 file" : "code page 852 file, converted");
+    const bool utf8_file = state.range(0) != 0;
+    load_each_iteration(state, utf8_file ? utf8_folder_for(1000000) : folder_for(1000000),
+                        text_encoding::utf8);
+    state.SetLabel(utf8_file ? "UTF-8 file" : "code page 852 file, converted");
 }
 BENCHMARK(BM_load_on_utf8_console)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
