@@ -1,11 +1,14 @@
 #include "vocabulary/vocabulary.hpp"
 
+#include "vocabulary/line_marks.hpp"
 #include "vocabulary/matching.hpp"
 
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -158,6 +161,87 @@ TEST(VocabularyLines, EveryByteInsideALongFile) {
                 expected.back() = {"t" + std::string(100, 'u'), "t" + std::string(100, 'u')};
                 ASSERT_EQ(entries(parse(file, encoding)), expected) << b << " " << shift;
             }
+}
+
+// The masks of a block, in both forms, against a byte-by-byte reading: blocks of
+// every mix of the three marked bytes, their neighbours and bytes from 0x80, and each
+// of the 256 byte values at each of the 64 places.
+TEST(VocabularyLines, BlockMarksMatchTheBytes) {
+    auto expected = [](const unsigned char *p) {
+        line_marks m{0, 0, 0};
+        for (int k = 0; k < 64; ++k) {
+            m.lf |= std::uint64_t{p[k] == '\n'} << k;
+            m.comma |= std::uint64_t{p[k] == ','} << k;
+            m.cr |= std::uint64_t{p[k] == '\r'} << k;
+        }
+        return m;
+    };
+    auto check = [&](const unsigned char *block, const std::string &what) {
+        const line_marks want = expected(block);
+        for (const line_marks &got : {mark_block(block), mark_block_portable(block)}) {
+            ASSERT_EQ(got.lf, want.lf) << what;
+            ASSERT_EQ(got.comma, want.comma) << what;
+            ASSERT_EQ(got.cr, want.cr) << what;
+        }
+    };
+    const unsigned char pool[] = {'\n', ',',         '\r',       '\t', '\v', '+',  '-', 'a',
+                                  0x00, 0x0A | 0x80, ',' | 0x80, 0x8A, 0xFF, 0x7F, 0x01};
+    std::uint32_t seed = 1;
+    unsigned char block[64];
+    for (int round = 0; round < 2000; ++round) {
+        for (unsigned char &b : block) {
+            seed = seed * 1103515245u + 12345u;
+            b = pool[(seed >> 16) % sizeof pool];
+        }
+        check(block, "mix " + std::to_string(round));
+    }
+    for (int value = 0; value < 256; ++value)
+        for (int at = 0; at < 64; ++at) {
+            std::fill(std::begin(block), std::end(block), 'x');
+            block[at] = static_cast<unsigned char>(value);
+            check(block, std::to_string(value) + " at " + std::to_string(at));
+        }
+}
+
+// Lines of every length from 0 to 150 bytes, with no comma or a first comma at every
+// place, ending in LF, CR LF, CR CR LF or LF LF, one after another so that every line
+// end and comma falls at every place of a 64-byte block, and on both sides of a
+// block's edge (a CR its last byte, the LF the next block's first): the sides equal a
+// plain split of the file, line by line.
+TEST(VocabularyLines, LinesAcrossBlockEdges) {
+    auto plain_split = [](const std::string &file) {
+        sides out;
+        std::size_t begin = 0;
+        for (;;) {
+            const std::size_t lf = file.find('\n', begin);
+            std::string line = file.substr(begin, lf == std::string::npos ? lf : lf - begin);
+            if (lf != std::string::npos && !line.empty() && line.back() == '\r')
+                line.pop_back();
+            const std::size_t comma = line.find(',');
+            out.emplace_back(line.substr(0, comma),
+                             comma == std::string::npos ? line : line.substr(comma + 1));
+            if (lf == std::string::npos)
+                return out;
+            begin = lf + 1;
+        }
+    };
+    const char *const ends[] = {"\n", "\r\n", "\r\r\n", "\n\n"};
+    std::string file;
+    int n = 0;
+    for (std::size_t length = 0; length <= 150; ++length)
+        for (std::size_t comma = 0; comma <= length; comma += 1 + length / 9, ++n) {
+            std::string text(length, static_cast<char>('a' + n % 26));
+            if (comma < length) // none when it stands at the line's end
+                text[comma] = ',';
+            if (comma + 2 < length)
+                text[comma + 2] = ','; // a later comma is part of half2
+            file += text + ends[n % 4];
+        }
+    file += "last,line";
+    for (std::size_t shift = 0; shift < 64; shift += 7) {
+        const std::string shifted = std::string(shift, 's') + file;
+        ASSERT_EQ(entries(parse(shifted)), plain_split(shifted)) << shift;
+    }
 }
 
 // Thousands of distinct pairs of varied lengths: every entry, the first and the last

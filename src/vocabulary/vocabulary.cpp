@@ -1,8 +1,10 @@
 #include "vocabulary/vocabulary.hpp"
 
 #include "text/byte_count.hpp"
+#include "vocabulary/line_marks.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +44,11 @@ const char *cut_half2(const char *half2, const char *end, bool converted) {
 
 // Cuts the text into entries: one a line, split at the line's first comma. `converted`:
 // the stretches of the text converted from code page 852, in order.
+//
+// The text is taken 64 bytes at a time as bit masks of its line feeds, commas and
+// carriage returns (see line_marks.hpp); each line feed in a block's mask ends an
+// entry. `comma` holds the first comma of the line being read, once one is seen: the
+// first comma before the line feed in the block, or one in an earlier block.
 load_status index_text(vocabulary &v, std::uint64_t max_lines,
                        const std::vector<byte_range> &converted) {
     const char *const p = text(v);
@@ -60,24 +67,51 @@ load_status index_text(vocabulary &v, std::uint64_t max_lines,
         return after != converted.begin() && offset < std::prev(after)->end;
     };
 
-    const char *const text_end = p + v.text_size;
-    const char *begin = p;
-    for (entry *e = v.entries.get(), *last = e + lines; e != last; ++e) {
-        const char *lf = find(begin, text_end, '\n');
-        const char *end = lf ? p + before_line_end(p, static_cast<std::size_t>(begin - p),
-                                                   static_cast<std::size_t>(lf - p))
-                             : text_end;
-        const char *comma = find(begin, end, ',');
-        const char *half2 = comma ? comma + 1 : begin;
-        // Rare: only a right side longer than the cut asks whose bytes these are.
-        const char *half2_end = static_cast<std::size_t>(end - half2) <= half2_limit
-                                    ? end
-                                    : cut_half2(half2, end, is_converted(half2));
-        *e = {static_cast<std::uint32_t>(begin - p),
-              static_cast<std::uint32_t>((comma ? comma : end) - p),
-              static_cast<std::uint32_t>(half2_end - p)};
-        begin = lf ? lf + 1 : text_end;
-    }
+    constexpr std::uint32_t none = UINT32_MAX; // no comma seen yet
+    entry *e = v.entries.get();
+    std::uint32_t begin = 0, comma = none;
+    std::uint64_t cr_before = 0; // the last block's last byte was a CR, as bit 0
+    // An entry from `begin` to the line end `end`; `comma` is set or none.
+    auto add = [&](std::uint32_t end) {
+        const std::uint32_t split = std::min(comma, end);
+        std::uint32_t half2_end = end;
+        const std::uint32_t half2 = split < end ? split + 1 : begin;
+        if (end - half2 > half2_limit) // rare: only then ask whose bytes these are
+            half2_end = static_cast<std::uint32_t>(
+                cut_half2(p + half2, p + end, is_converted(p + half2)) - p);
+        *e++ = {begin, split, half2_end};
+    };
+    auto take = [&](std::uint32_t base, const line_marks &m) {
+        // A CR right before a LF, as a mask: bit k set when byte k - 1 is a CR.
+        const std::uint64_t cr_ahead = m.cr << 1 | cr_before;
+        cr_before = m.cr >> 63;
+        std::uint64_t commas = m.comma;
+        for (std::uint64_t lfs = m.lf; lfs != 0; lfs &= lfs - 1) {
+            const std::uint64_t upto = lfs ^ (lfs - 1); // bits up to this line feed
+            const int bit = std::countr_zero(lfs);
+            if (const std::uint64_t c = commas & upto; c != 0)
+                comma = std::min(comma, base + static_cast<std::uint32_t>(std::countr_zero(c)));
+            // A CR right before the LF is part of the line end.
+            add(base + static_cast<std::uint32_t>(bit) -
+                static_cast<std::uint32_t>((cr_ahead >> bit) & 1));
+            begin = base + static_cast<std::uint32_t>(bit) + 1;
+            comma = none;
+            commas &= ~upto;
+        }
+        if (commas != 0)
+            comma = std::min(comma, base + static_cast<std::uint32_t>(std::countr_zero(commas)));
+    };
+
+    const auto *const u = reinterpret_cast<const unsigned char *>(p);
+    const auto size = static_cast<std::uint32_t>(v.text_size);
+    std::uint32_t base = 0;
+    for (; size - base >= 64; base += 64)
+        take(base, mark_block(u + base));
+    unsigned char last[64] = {}; // the rest, padded with bytes that mark nothing
+    if (size > base)
+        std::memcpy(last, u + base, size - base);
+    take(base, mark_block(last));
+    add(size); // the last line, which no LF ends
     return load_status::loaded;
 }
 
