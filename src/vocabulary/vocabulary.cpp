@@ -42,13 +42,24 @@ const char *cut_half2(const char *half2, const char *end, bool converted) {
     return cut;
 }
 
+// Where the right side from `half2` to `end` ends, once it is longer than the cut:
+// 99999 bytes of the file in. Rare, so it asks only then whether the line was
+// converted; `converted`: the converted stretches, in order.
+std::uint32_t long_half2_end(const char *p, std::uint32_t half2, std::uint32_t end,
+                             const std::vector<byte_range> &converted) {
+    auto after = std::upper_bound(converted.begin(), converted.end(), std::size_t{half2},
+                                  [](std::size_t o, const byte_range &r) { return o < r.begin; });
+    const bool is_converted = after != converted.begin() && half2 < std::prev(after)->end;
+    return static_cast<std::uint32_t>(cut_half2(p + half2, p + end, is_converted) - p);
+}
+
 // Cuts the text into entries: one a line, split at the line's first comma. `converted`:
 // the stretches of the text converted from code page 852, in order.
 //
 // The text is taken 64 bytes at a time as bit masks of its line feeds, commas and
 // carriage returns (see line_marks.hpp); each line feed in a block's mask ends an
-// entry. `comma` holds the first comma of the line being read, once one is seen: the
-// first comma before the line feed in the block, or one in an earlier block.
+// entry. `comma` holds the first comma of the line being read once one is seen, in
+// this block before the line feed or in an earlier block.
 load_status index_text(vocabulary &v, std::uint64_t max_lines,
                        const std::vector<byte_range> &converted) {
     const char *const p = text(v);
@@ -59,59 +70,48 @@ load_status index_text(vocabulary &v, std::uint64_t max_lines,
         return load_status::too_large;
     v.entries = make_large_array<entry>(static_cast<std::size_t>(lines));
     v.numoflines = static_cast<std::int32_t>(lines);
-    auto is_converted = [&](const char *at) {
-        const auto offset = static_cast<std::size_t>(at - p);
-        auto after =
-            std::upper_bound(converted.begin(), converted.end(), offset,
-                             [](std::size_t o, const byte_range &r) { return o < r.begin; });
-        return after != converted.begin() && offset < std::prev(after)->end;
-    };
 
+    const auto *const u = reinterpret_cast<const unsigned char *>(p);
+    const auto size = static_cast<std::uint32_t>(v.text_size);
     constexpr std::uint32_t none = UINT32_MAX; // no comma seen yet
     entry *e = v.entries.get();
     std::uint32_t begin = 0, comma = none;
     std::uint64_t cr_before = 0; // the last block's last byte was a CR, as bit 0
-    // An entry from `begin` to the line end `end`; `comma` is set or none.
-    auto add = [&](std::uint32_t end) {
+    // An entry from `begin` to the line end `end`.
+    auto entry_to = [&](std::uint32_t end) {
         const std::uint32_t split = std::min(comma, end);
-        std::uint32_t half2_end = end;
         const std::uint32_t half2 = split < end ? split + 1 : begin;
-        if (end - half2 > half2_limit) // rare: only then ask whose bytes these are
-            half2_end = static_cast<std::uint32_t>(
-                cut_half2(p + half2, p + end, is_converted(p + half2)) - p);
-        *e++ = {begin, split, half2_end};
+        const std::uint32_t half2_end =
+            end - half2 <= half2_limit ? end : long_half2_end(p, half2, end, converted);
+        return entry{begin, split, half2_end};
     };
-    auto take = [&](std::uint32_t base, const line_marks &m) {
+    for (std::uint32_t base = 0;; base += 64) {
+        const bool whole = size - base >= 64;
+        unsigned char last[64] = {}; // the rest, padded with bytes that mark nothing
+        if (!whole && size > base)
+            std::memcpy(last, u + base, size - base);
+        const line_marks m = mark_block(whole ? u + base : last);
         // A CR right before a LF, as a mask: bit k set when byte k - 1 is a CR.
         const std::uint64_t cr_ahead = m.cr << 1 | cr_before;
         cr_before = m.cr >> 63;
         std::uint64_t commas = m.comma;
         for (std::uint64_t lfs = m.lf; lfs != 0; lfs &= lfs - 1) {
             const std::uint64_t upto = lfs ^ (lfs - 1); // bits up to this line feed
-            const int bit = std::countr_zero(lfs);
+            const auto bit = static_cast<std::uint32_t>(std::countr_zero(lfs));
             if (const std::uint64_t c = commas & upto; c != 0)
                 comma = std::min(comma, base + static_cast<std::uint32_t>(std::countr_zero(c)));
             // A CR right before the LF is part of the line end.
-            add(base + static_cast<std::uint32_t>(bit) -
-                static_cast<std::uint32_t>((cr_ahead >> bit) & 1));
-            begin = base + static_cast<std::uint32_t>(bit) + 1;
+            *e++ = entry_to(base + bit - static_cast<std::uint32_t>((cr_ahead >> bit) & 1));
+            begin = base + bit + 1;
             comma = none;
             commas &= ~upto;
         }
         if (commas != 0)
             comma = std::min(comma, base + static_cast<std::uint32_t>(std::countr_zero(commas)));
-    };
-
-    const auto *const u = reinterpret_cast<const unsigned char *>(p);
-    const auto size = static_cast<std::uint32_t>(v.text_size);
-    std::uint32_t base = 0;
-    for (; size - base >= 64; base += 64)
-        take(base, mark_block(u + base));
-    unsigned char last[64] = {}; // the rest, padded with bytes that mark nothing
-    if (size > base)
-        std::memcpy(last, u + base, size - base);
-    take(base, mark_block(last));
-    add(size); // the last line, which no LF ends
+        if (!whole)
+            break;
+    }
+    *e = entry_to(size); // the last line, which no LF ends
     return load_status::loaded;
 }
 
