@@ -152,19 +152,27 @@ std::vector<byte_range> lines_to_convert(const char *text, std::size_t size) {
     constexpr std::size_t block = 64;
     for (std::size_t i = 1; i < size;) { // i: the last byte of a possible sequence
         if (i >= 3 && size - i >= block) {
+            // Each place's answer is kept, so that a block with a sequence in it
+            // leads straight to the first one.
+            unsigned char ends[block];
             unsigned char any = 0;
-            for (std::size_t k = 0; k < block; ++k)
-                any |= sequence_ends_at(u, i + k);
+            for (std::size_t k = 0; k < block; ++k) {
+                ends[k] = sequence_ends_at(u, i + k);
+                any |= ends[k];
+            }
             if (!any) {
                 i += block;
                 continue;
             }
+            i += static_cast<std::size_t>(
+                static_cast<const unsigned char *>(std::memchr(ends, 1, block)) - ends);
+        } else { // the first bytes and the last block, place by place
+            for (const std::size_t stop = std::min(size, i + block);
+                 i < stop && !sequence_ends_near(u, i);)
+                ++i;
+            if (i == size || !sequence_ends_near(u, i))
+                continue;
         }
-        for (const std::size_t stop = std::min(size, i + block);
-             i < stop && !sequence_ends_near(u, i);)
-            ++i;
-        if (i == size || !sequence_ends_near(u, i))
-            continue;
         // The line holding the end of the sequence, decided whole.
         std::size_t begin = i;
         while (begin > 0 && text[begin - 1] != '\n')
