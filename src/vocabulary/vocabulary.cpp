@@ -85,9 +85,9 @@ load_status index_text(vocabulary &v, std::uint64_t max_lines,
             end - half2 <= half2_limit ? end : long_half2_end(p, half2, end, converted);
         return entry{begin, split, half2_end};
     };
+    unsigned char last[64] = {}; // the last bytes, padded with bytes that mark nothing
     for (std::uint32_t base = 0;; base += 64) {
         const bool whole = size - base >= 64;
-        unsigned char last[64] = {}; // the rest, padded with bytes that mark nothing
         if (!whole && size > base)
             std::memcpy(last, u + base, size - base);
         const line_marks m = mark_block(whole ? u + base : last);
