@@ -392,6 +392,18 @@ class JobControl(ShellScreen, unittest.TestCase):
         session.settle()
         session.send(b"\n")
 
+    @staticmethod
+    def continue_in_background(session):
+        """bg: waits for the shell's report that the drill has stopped again, then asks
+        for a fresh prompt. The report is looked for in what the shell writes after bg
+        only: an earlier one may still stand on the screen. bash writes it below the
+        prompt it has already shown and does not show the prompt again."""
+        mark = len(session.raw)
+        session.send(b"bg\n")
+        session.wait_for(lambda s: b"Stopped" in s.raw[mark:])
+        session.settle()
+        session.send(b"\n")
+
     def rounds_of_ctrl_z_and_fg_then_kill(self, command, kill_in_background=False):
         with Folder(b"kot") as folder:
             with open(os.path.join(folder.path, "drill.mk"), "w") as f:
@@ -406,8 +418,7 @@ class JobControl(ShellScreen, unittest.TestCase):
                 if background:
                     # A drill continued in the background cannot read: it stops
                     # again, with the terminal left to the shell.
-                    session.send(b"bg\n")
-                    session.wait_for(lambda s: "Stopped" in s.text().rpartition("READY> bg")[2])
+                    self.continue_in_background(session)
                     self.assert_terminal_as_found(session)
                 mark = len(session.raw)
                 session.send(b"fg\n")
@@ -419,8 +430,7 @@ class JobControl(ShellScreen, unittest.TestCase):
             self.stop(session)
             self.assert_terminal_as_found(session)
             if kill_in_background:  # stopped again, waiting to take the terminal
-                session.send(b"bg\n")
-                session.wait_for(lambda s: "Stopped" in s.text().rpartition("READY> bg")[2])
+                self.continue_in_background(session)
             # A stopped drill killed: it ends by the signal, the terminal as it was.
             session.send(b"kill %1; while kill -0 %1 2>/dev/null; do sleep 0.1; done;"
                          b" echo gone-$((6*7))\n")
