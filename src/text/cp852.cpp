@@ -118,6 +118,29 @@ char *write_cp852_as_utf8_spilling(char *out, std::string_view cp852) {
     return out;
 }
 
+void append_utf8_as_cp852(std::string &out, std::string_view utf8) {
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+            continue;
+        }
+        const std::size_t n = utf8_sequence_length(utf8.substr(i));
+        char byte = '?';
+        if (n == 2 || n == 3) { // every character of the code page takes two or three
+            char32_t cp = b & (0x7F >> n);
+            for (std::size_t k = 1; k < n; ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+            for (unsigned k = 0; k < 128; ++k)
+                if (cp852_high[k] == cp)
+                    byte = static_cast<char>(0x80 + k);
+        }
+        out += byte;
+        i += n == 0 ? 1 : n;
+    }
+}
+
 std::size_t utf8_sequence_length(std::string_view s) {
     if (s.empty())
         return 0;

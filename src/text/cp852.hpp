@@ -94,6 +94,10 @@ char *write_cp852_as_utf8(char *out, std::string_view cp852);
 // end: they must be free (with in-place output, at least three bytes behind the input).
 char *write_cp852_as_utf8_spilling(char *out, std::string_view cp852);
 
+// Appends the code page 852 form of UTF-8 text: each character the code page lacks, and
+// each malformed byte, as '?'.
+void append_utf8_as_cp852(std::string &out, std::string_view utf8);
+
 // True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 

@@ -62,12 +62,19 @@ class Wine(unittest.TestCase):
         self.assertTrue(scripted_drill.TIME.match(text[len(before):]), text)
         self.assertEqual(after, scripted_drill.DANE)
 
-    def test_code_page_852_answers_match_as_bytes(self):
-        # żółw,żółw: a Polish word asked either way, answered in code page 852 bytes.
-        word = "żółw".encode("cp852")
-        status, out, _ = run(word + b"," + word, b"1\r\n" + word + b"\r\nk")
-        self.assertEqual(status, 0)
-        self.assertIn(word + b": \r\nDobrze!", out)
+    def test_words_come_out_and_answers_go_in_as_code_page_852(self):
+        # Redirected, the dialogue is code page 852 bytes whatever the file's encoding,
+        # and an answer piped in as code page 852 matches a UTF-8 line of the file.
+        zolw = "żółw".encode("cp852")
+        for name, (dane, _) in saved_as("żółw").items():
+            with self.subTest(file=name):
+                status, out, _ = run(dane, b"1\r\n" + zolw + b"\r\nk")
+                self.assertEqual(status, 0)
+                self.assertIn(b"\r\n" + zolw + b": \r\nDobrze!", out)
+        # A character code page 852 lacks is written as '?'; "???" typed is not that word.
+        status, out, _ = run("кот".encode(), b"1\r\n???\r\n")
+        self.assertEqual(status, 2)
+        self.assertIn(cp852("\n???: \nŹle! Prawidłowe odpowiedzi:\n - ???\n - ???\n"), out)
 
     def test_write_error_ends_with_status_4(self):
         folder = tempfile.mkdtemp(prefix="kestrino-wine-")
@@ -94,19 +101,37 @@ class Wine(unittest.TestCase):
         self.end_of_input((b"3\r\nkot\r\n", b"1\r\n\x1a"))
 
 
-class WineConsole(unittest.TestCase):
-    """kestrino.exe in Wine's own console, shown in a pseudo-terminal under a Polish
-    locale: the console's code page is 852, and Wine renders what the program writes
-    in the locale's UTF-8, as a Windows console window would show it."""
+# dane.txt as people save it: each holds the word `w` on both sides, so that it is the
+# question whatever is drawn, and every line of the listing after a wrong answer is `w`.
+def saved_as(w):
+    pair = w + "," + w
+    return {
+        "code page 852": (pair.encode("cp852"), 2),
+        "UTF-8 (Notepad)": (pair.encode(), 2),
+        "UTF-8 with a BOM": (b"\xef\xbb\xbf" + pair.encode(), 2),
+        "mixed": (pair.encode("cp852") + b"\r\n" + pair.encode(), 4),
+    }
 
-    def session(self, dane):
+
+class WineConsole(unittest.TestCase):
+    """kestrino.exe in Wine's own console, shown in a pseudo-terminal: Wine renders what
+    the program writes in the locale's UTF-8, as a Windows console window would show it,
+    and turns the keys typed into the console's input. The console's code page comes
+    from the locale (852 for Polish, 437 for English) or from chcp."""
+
+    def session(self, dane, lang="pl_PL.UTF-8", code_page=None):
         folder = tempfile.mkdtemp(prefix="kestrino-wine-")
         self.addCleanup(shutil.rmtree, folder, True)
         if dane is not None:
             with open(os.path.join(folder, "dane.txt"), "wb") as f:
                 f.write(dane)
-        env = dict(os.environ, LANG="pl_PL.UTF-8", LC_ALL="pl_PL.UTF-8", TERM="xterm")
-        return terminal.Session(["wine", PROGRAM], folder, env, rows=25, columns=80)
+        env = dict(os.environ, LANG=lang, LC_ALL=lang, TERM="xterm")
+        argv = ["wine", PROGRAM]
+        if code_page is not None:
+            argv = ["wine", "cmd", "/c", "chcp %d >nul & %s" % (code_page, PROGRAM)]
+        session = terminal.Session(argv, folder, env, rows=25, columns=80)
+        self.addCleanup(lambda: session.child.isalive() and session.child.terminate(force=True))
+        return session
 
     def test_messages_show_polish_letters(self):
         s = self.session(None)
@@ -115,17 +140,61 @@ class WineConsole(unittest.TestCase):
         s.send(b"k")
         s.finish()
 
-    def test_code_page_852_word_shown_and_typed(self):
-        word = "żółw"
-        s = self.session((word + "," + word).encode("cp852"))
+    def drill(self, s, word, listed):
+        """A target of 1, a wrong answer, then `word` typed: the question, the listing
+        of `listed` lines and the summary as they show, in their colours."""
         s.wait_for("Ile pytań z rzędu ma być poprawnie ?:", timeout=120)
+        self.assertEqual(s.screen.title, "Kestrino 1.4 by Ravelbock")
         s.send(b"1\r")
-        s.wait_for(word + ":")
+        s.wait_for("\n%s:" % word)
+        s.send(b"x\r")
+        s.wait_for(lambda s: s.text().count(" - ") == listed)
+        self.assertIn("Źle! Prawidłowe odpowiedzi:", s.text())
+        self.assertEqual([line for line in s.lines() if line.startswith(" - ")], [" - " + word] * listed)
+        self.assertEqual(colour_of(s, "Źle!"), terminal.CELL_RED)
+        s.wait_for(lambda s: "Źle!" not in s.text())
+        s.wait_for("\n%s:" % word)
         s.send(word.encode() + b"\r")
-        s.wait_for("Odpowiedziałeś poprawnie na 1 pytań z rzędu")
-        s.wait_for("Błędnych odpowiedzi: 0")
+        s.wait_for("Błędnych odpowiedzi: 1")
+        self.assertIn("Odpowiedziałeś poprawnie na 1 pytań z rzędu", s.text())
+        self.assertEqual(colour_of(s, "Błędnych"), terminal.CELL_YELLOW)
+        # The closing wait holds until a key comes.
+        s.settle(1)
+        self.assertTrue(s.child.isalive(), s.text())
         s.send(b"k")
-        self.assertEqual(s.finish(), 0)
+
+    def console_table(self, lang, code_page=None, key_prompt=None):
+        for name, (dane, listed) in saved_as("żółw").items():
+            with self.subTest(file=name):
+                s = self.session(dane, lang, code_page)
+                self.drill(s, "żółw", listed)
+                if key_prompt:
+                    self.assertIn(key_prompt, s.text())
+                s.finish()
+
+    def test_polish_console_code_page_852(self):
+        self.console_table("pl_PL.UTF-8")
+
+    def test_english_console_code_page_437(self):
+        self.console_table("en_US.UTF-8", key_prompt="Press any key to continue...")
+
+    def test_utf8_console_code_page_65001(self):
+        self.console_table("en_US.UTF-8", code_page=65001)
+
+    def test_word_code_page_852_lacks(self):
+        # A Cyrillic word from a UTF-8 file, shown and typed on an English console.
+        s = self.session("кот,кот".encode(), "en_US.UTF-8")
+        self.drill(s, "кот", 2)
+        s.finish()
+
+
+def colour_of(s, text):
+    """The foreground colour of the first cell of `text` on the screen."""
+    for y, line in enumerate(s.lines()):
+        x = line.find(text)
+        if x >= 0:
+            return s.screen.buffer[y][x].fg
+    raise AssertionError("%r is not on the screen:\n%s" % (text, s.text()))
 
 
 if __name__ == "__main__":
