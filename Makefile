@@ -7,7 +7,7 @@ ARM64_PACKAGES := cmake ninja-build g++-aarch64-linux-gnu
 # The sanitizer build: clang with its runtimes, GoogleTest, and the Python modules the
 # end-to-end tests are listed with.
 ASAN_PACKAGES := cmake ninja-build clang libclang-rt-14-dev libgtest-dev python3 python3-pexpect python3-pyte
-TEST_PACKAGES := $(BUILD_PACKAGES) $(ASAN_PACKAGES) dpkg-dev util-linux locales locale:pl_PL.UTF-8 \
+TEST_PACKAGES := $(BUILD_PACKAGES) $(ASAN_PACKAGES) dpkg-dev util-linux locales locale:pl_PL.UTF-8 locale:en_US.UTF-8 \
                  $(WINDOWS_PACKAGES) wine wine64 $(ARM64_PACKAGES) qemu-user lintian groff binutils
 PREFIX ?= /usr/local
 # The packages carry the time of the last commit, so that a commit always packs the same bytes.

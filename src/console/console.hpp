@@ -10,7 +10,8 @@
 //               the drill on the alternate screen, and (when the input is the terminal
 //               too) a line editor of its own;
 //   windows   - the Windows console: "title", "color", "cls" and "pause" run by the
-//               command interpreter, bytes written and read unchanged.
+//               command interpreter; text in UTF-8, which the platform hands to the
+//               console as Unicode, or to a redirected stream as code page 852.
 //
 // Text passed to write_text is code page 852 (the messages); on a UTF-8 console it is
 // converted on the way out. Vocabulary words go through write_word, which shows them in

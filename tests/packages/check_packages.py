@@ -57,10 +57,13 @@ class WindowsZip(unittest.TestCase):
         # The guide: code page 1250 with CR LF, as Notepad on a Polish Windows reads it.
         self.assertNotIn(b"\n", guide.replace(b"\r\n", b""))
         text = guide.decode("cp1250")
-        for phrase in ("nauka słówek", "stronie kodowej 852", "OEM 852", "Notepad++", "iconv",
+        for phrase in ("nauka słówek", "Notatniku", "UTF-8", "stronie kodowej 852",
                        "Tylko do odczytu", "kestrino.exe", "Czerwony", "Żółty", "Ctrl+C",
                        "Połóż dane.txt"):
             self.assertIn(phrase, text)
+        # Notepad's files work: no more sending people to other editors.
+        for phrase in ("Notepad++", "iconv"):
+            self.assertNotIn(phrase, text)
 
 
 class Licence(unittest.TestCase):

@@ -182,10 +182,13 @@ class WineConsole(unittest.TestCase):
         self.console_table("en_US.UTF-8", code_page=65001)
 
     def test_word_code_page_852_lacks(self):
-        # A Cyrillic word from a UTF-8 file, shown and typed on an English console.
-        s = self.session("кот,кот".encode(), "en_US.UTF-8")
-        self.drill(s, "кот", 2)
-        s.finish()
+        # A Cyrillic word from a UTF-8 file, shown and typed on an English console and on
+        # a Central European ANSI one.
+        for code_page in (None, 1250):
+            with self.subTest(code_page=code_page or 437):
+                s = self.session("кот,кот".encode(), "en_US.UTF-8", code_page)
+                self.drill(s, "кот", 2)
+                s.finish()
 
 
 def colour_of(s, text):
