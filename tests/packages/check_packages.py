@@ -138,8 +138,32 @@ class DebianPackage(unittest.TestCase):
     def test_lintian_finds_no_error_and_no_warning(self):
         result = subprocess.run(["lintian", "--pedantic", "--info", self.deb],
                                 capture_output=True, text=True)
+        # A lintian that cannot run says so on standard error and exits non-zero; as
+        # root it only adds a notice.
+        errors = result.stderr.replace("running with root privileges is not recommended!\n", "")
+        self.assertEqual((result.returncode, errors), (0, ""), result.stdout)
         findings = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:")]
         self.assertEqual(findings, [], result.stdout)
+
+    def test_hardening(self):
+        program = self.path("usr/bin/kestrino")
+        result = subprocess.run(["hardening-check", program], capture_output=True, text=True)
+        report = dict(line.strip().split(": ", 1) for line in result.stdout.splitlines()[1:]
+                      if ": " in line)
+        wanted = ["Position Independent Executable", "Stack protected", "Read-only relocations",
+                  "Immediate binding"]
+        if self.ARCH == "amd64":
+            # The CET marks; hardening-check looks for the x86 ones only.
+            wanted.append("Control flow integrity")
+        for name in wanted:
+            self.assertEqual(report.get(name), "yes", result.stdout)
+        if self.ARCH == "amd64":
+            # hardening-check recognises only the probe loop of a frame whose size is known
+            # at run time, and this program has none: its large frames (the input buffer)
+            # are probed a page at a time, which is looked for here.
+            code = subprocess.run(["objdump", "-d", "--no-show-raw-insn", program],
+                                  capture_output=True, text=True, check=True).stdout
+            self.assertRegex(code, r"sub +\$0x1000,%rsp\n.*orq +\$0x0,\(%rsp\)")
 
     def test_manual_pages_render_without_warnings(self):
         for page in ("usr/share/man/man1/kestrino.1.gz", "usr/share/man/pl/man1/kestrino.1.gz"):
