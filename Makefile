@@ -1,20 +1,24 @@
 SHELL := /bin/bash
 # Front door: the real work is in CMakePresets.json.
-# What each command installs (Debian packages; locale:NAME generates a locale).
+# What each command installs (Debian packages; locale:NAME generates a locale), and no
+# more: building a program or a package never needs what only the tests use.
 BUILD_PACKAGES := cmake ninja-build g++
-WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix
+# The Windows build checks with Python that the program carries no manifest.
+WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix python3
 ARM64_PACKAGES := cmake ninja-build g++-aarch64-linux-gnu
+PACKAGE_PACKAGES := dpkg-dev
 # The sanitizer build: clang with its runtimes, GoogleTest, and the Python modules the
 # end-to-end tests are listed with.
 ASAN_PACKAGES := cmake ninja-build clang libclang-rt-14-dev libgtest-dev python3 python3-pexpect python3-pyte
-TEST_PACKAGES := $(BUILD_PACKAGES) $(ASAN_PACKAGES) dpkg-dev util-linux locales locale:pl_PL.UTF-8 locale:en_US.UTF-8 \
-                 $(WINDOWS_PACKAGES) wine wine64 $(ARM64_PACKAGES) qemu-user lintian groff binutils
+TEST_PACKAGES := $(BUILD_PACKAGES) $(ASAN_PACKAGES) $(PACKAGE_PACKAGES) util-linux locales \
+                 locale:pl_PL.UTF-8 locale:en_US.UTF-8 $(WINDOWS_PACKAGES) wine wine64 \
+                 $(ARM64_PACKAGES) googletest qemu-user lintian devscripts groff binutils
 PREFIX ?= /usr/local
 # The packages carry the time of the last commit, so that a commit always packs the same bytes.
 export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 1797235200)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all run test deps windows arm64 package install bench fuzz clean
+.PHONY: all run test deps windows arm64 package pack install bench fuzz clean
 
 all:
 	@tools/install-deps $(BUILD_PACKAGES)
@@ -34,30 +38,28 @@ deps:
 windows:
 	@tools/install-deps $(WINDOWS_PACKAGES)
 	@cmake --preset windows >/dev/null
-	@cmake --build --preset windows --target kestrino
+	@cmake --build --preset windows
 
 # The Linux program for 64-bit ARM, cross-built (its tests run under qemu in make test).
 arm64:
 	@tools/install-deps $(ARM64_PACKAGES)
 	@cmake --preset arm64 >/dev/null
-	@cmake --build --preset arm64 --target kestrino
+	@cmake --build --preset arm64
 
 package: all windows arm64
-	@tools/install-deps dpkg-dev
+	@$(MAKE) --no-print-directory pack
+
+# The three packages from the builds already made.
+pack:
+	@tools/install-deps $(PACKAGE_PACKAGES)
 	cd build/linux && cpack
 	cd build/windows && cpack
 	cd build/arm64 && cpack
 	@echo "packages: build/linux/kestrino_*_amd64.deb build/arm64/kestrino_*_arm64.deb build/windows/kestrino-*-windows.zip"
 
+# Every configuration built first, then the packages, then every suite side by side.
 test: deps
-	cmake --workflow --preset e2e
-	cmake --workflow --preset dev
-	cmake --workflow --preset clang
-	cmake --workflow --preset asan
-	cmake --workflow --preset windows
-	cmake --workflow --preset arm64
-	$(MAKE) --no-print-directory package
-	/usr/bin/python3 tests/packages/check_packages.py build
+	@tools/test-everything
 
 bench:
 	@tools/install-deps $(BUILD_PACKAGES) libbenchmark-dev

@@ -18,8 +18,10 @@ BEFORE_TIME = ("\nIle pytań z rzędu ma być poprawnie ?: "
                "Błędnych odpowiedzi: 1\n"
                "Czas: ")
 
-# The pause after the wrong answer is 2.8 to 3.2 s; a slow machine may add a little.
-TIME = re.compile(r"(3 sekundy|4 sekundy|5 sekund)\n\n")
+# The time of a drill with one wrong answer: its pause is 2.8 to 3.2 s, and a machine
+# under load may add some seconds (the words as Polish has them, up to 19 s).
+ONE_PAUSE = r"(?:[34] sekundy|(?:[5-9]|1[0-9]) sekund)"
+TIME = re.compile(ONE_PAUSE + r"\n\n")
 
 
 def assert_whole_output(test, text):

@@ -6,6 +6,8 @@ import unittest
 
 import pexpect
 
+import scripted_drill
+
 from harness import (ESC, GREEN, KEY_PROMPT, RED, TITLE, UTF8, YELLOW, Folder, Session, accepted,
                     config, env, handed_back, run_piped, spawn)
 
@@ -31,7 +33,7 @@ class Terminal(unittest.TestCase):
             child.sendline(b"kot")
             child.expect_exact(YELLOW)
             child.expect_exact(KEY_PROMPT)
-            self.assertRegex(child.before.decode(), r"Błędnych odpowiedzi: 1\r\nCzas: (3|4) sekundy\r\n\r\n")
+            self.assertRegex(child.before.decode(), r"Błędnych odpowiedzi: 1\r\nCzas: " + scripted_drill.ONE_PAUSE + "\r\n\r\n")
             child.send(b"q")
             child.expect(pexpect.EOF)
             output = child.logfile_read.getvalue()

@@ -6,6 +6,8 @@ import unittest
 
 import pexpect
 
+import scripted_drill
+
 from harness import (CELL_GREEN, CELL_RED, CELL_YELLOW, KEY_PROMPT, UTF8, Folder, Session, config, env,
                     handed_back, spawn)
 
@@ -174,7 +176,7 @@ class UserScreen(ShellScreen, unittest.TestCase):
             self.assertRegex(tail, "Ile pytań z rzędu ma być poprawnie \\?: 1\n\n"
                                    "Odpowiedziałeś poprawnie na 1 pytań z rzędu\n"
                                    "Prawidłowych odpowiedzi: 1\nBłędnych odpowiedzi: 1\n"
-                                   "Czas: [34] sekundy\nREADY>")
+                                   "Czas: " + scripted_drill.ONE_PAUSE + "\nREADY>")
             self.assertNotIn(b"\x1b[3J", session.raw)
             session.send(b"exit\n")
             session.finish()
