@@ -210,9 +210,15 @@ class Install(unittest.TestCase):
         with tempfile.TemporaryDirectory() as destdir:
             subprocess.run(["cmake", "--install", os.path.join(BUILD, "linux"), "--prefix", "/opt/k"],
                            env=dict(os.environ, DESTDIR=destdir), check=True, capture_output=True)
-            for name in ("opt/k/bin/kestrino", "opt/k/share/man/man1/kestrino.1.gz",
-                         "opt/k/share/man/pl/man1/kestrino.1.gz"):
-                self.assertTrue(os.path.isfile(os.path.join(destdir, name)), name)
+            installed = sorted(os.path.relpath(os.path.join(folder, name), destdir)
+                               for folder, _, names in os.walk(destdir) for name in names)
+        # What a user needs; the Debian package's own files (its changelog, lintian's
+        # overrides) stay out.
+        self.assertEqual(installed, ["opt/k/bin/kestrino", "opt/k/share/doc/kestrino/README.md",
+                                     "opt/k/share/doc/kestrino/copyright",
+                                     "opt/k/share/doc/kestrino/examples/dane.txt",
+                                     "opt/k/share/man/man1/kestrino.1.gz",
+                                     "opt/k/share/man/pl/man1/kestrino.1.gz"])
 
 
 class Reproducible(unittest.TestCase):
