@@ -167,6 +167,22 @@ class Session:
         return self.child.exitstatus
 
 
+def holds(session, check, timeout=10):
+    """Feeds the program's output until `check` (which asserts) passes; its last failure
+    after `timeout` seconds. For what a repaint shows: waiting for the condition, not for
+    a quiet spell, keeps a loaded machine from failing it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            check()
+            return
+        except AssertionError:
+            if time.monotonic() > deadline or not session.pump(0.05):
+                session.pump(0.2)
+                check()
+                return
+
+
 class config:
     """Set by run_e2e.py: the program under test and the shipped example vocabulary."""
     program = None

@@ -9,7 +9,7 @@ import pexpect
 import scripted_drill
 
 from harness import (CELL_GREEN, CELL_RED, CELL_YELLOW, KEY_PROMPT, UTF8, Folder, Session, config, env,
-                    handed_back, spawn)
+                    handed_back, holds, spawn)
 
 
 class Restore(unittest.TestCase):
@@ -292,9 +292,9 @@ class UserScreen(ShellScreen, unittest.TestCase):
             prompt_row = session.screen.cursor.y
             for columns in sizes:  # before the first clear: the prompt line and below
                 session.resize(16, columns)
-                session.settle(0.2)
-                self.assert_window_in(session, CELL_GREEN, prompt_row)
-                self.assertEqual(self.joined(session).count(prompt + "2"), 1, session.text())
+                holds(session, lambda: (
+                    self.assert_window_in(session, CELL_GREEN, prompt_row),
+                    self.assertEqual(self.joined(session).count(prompt + "2"), 1, session.text())))
             session.send(b"\n")
             session.wait_for(lambda s: s.screen.main is not None and "kot:" in s.text())
             session.send(typed)
@@ -302,8 +302,7 @@ class UserScreen(ShellScreen, unittest.TestCase):
             session.wait_for(lambda s: edited in self.joined(s))
             for columns in sizes:  # a question with its typed line, edited after each
                 session.resize(16, columns)
-                session.settle(0.2)
-                self.assert_window_in(session, CELL_GREEN)
+                holds(session, lambda: self.assert_window_in(session, CELL_GREEN))
                 session.send(b"\x01X")
                 edited = "X" + edited
                 session.wait_for(lambda s: "kot: " + edited in self.joined(s))
@@ -313,10 +312,10 @@ class UserScreen(ShellScreen, unittest.TestCase):
             session.wait_for("Źle")
             for columns in sizes:  # the red pause
                 session.resize(16, columns)
-                session.settle(0.1)
-                self.assert_window_in(session, CELL_RED)
-                self.assertEqual(self.joined(session).count("kot: " + edited), 1, session.text())
-                self.assertEqual(session.text().count("Źle! Prawidłowe odpowiedzi:"), 1)
+                holds(session, lambda: (
+                    self.assert_window_in(session, CELL_RED),
+                    self.assertEqual(self.joined(session).count("kot: " + edited), 1, session.text()),
+                    self.assertEqual(session.text().count("Źle! Prawidłowe odpowiedzi:"), 1)))
             session.wait_for(lambda s: "Źle" not in s.text() and "kot:" in s.text(), timeout=8)
             self.assert_window_in(session, CELL_GREEN)  # the cursor's cell too
             for _ in range(2):
@@ -326,9 +325,9 @@ class UserScreen(ShellScreen, unittest.TestCase):
             self.assert_window_in(session, CELL_YELLOW)
             for columns in sizes:  # the summary
                 session.resize(16, columns)
-                session.settle(0.2)
-                self.assert_window_in(session, CELL_YELLOW)
-                self.assertEqual(session.text().count("Prawidłowych odpowiedzi: 2"), 1)
+                holds(session, lambda: (
+                    self.assert_window_in(session, CELL_YELLOW),
+                    self.assertEqual(session.text().count("Prawidłowych odpowiedzi: 2"), 1)))
             session.send(b"q")
             self.assert_terminal_as_found(session)
 
@@ -385,13 +384,13 @@ class JobControl(ShellScreen, unittest.TestCase):
 
     @staticmethod
     def stop(session):
-        """Ctrl+Z: waits until the drill has left the alternate screen, then asks the
-        shell for a fresh prompt. Under a wrapper the wrapper stops at once and the
+        """Ctrl+Z: waits until the drill has left the alternate screen and the shell has
+        reported the job stopped, then asks the shell for a fresh prompt. Under a wrapper the wrapper stops at once and the
         shell may write its report before the drill has handed the terminal back; the
         report then stands on the screen that the drill leaves."""
+        mark = len(session.raw)
         session.send(b"\x1a")
-        session.wait_for(lambda s: s.screen.main is None)
-        session.settle()
+        session.wait_for(lambda s: s.screen.main is None and b"Stopped" in s.raw[mark:])
         session.send(b"\n")
 
     @staticmethod
