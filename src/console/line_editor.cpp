@@ -178,6 +178,14 @@ std::size_t previous_char(const console &c, const std::string &line, std::size_t
     return i - back;
 }
 
+// Text that ends exactly at the right margin leaves the terminal's cursor waiting at
+// the end of that row, and the next character would wrap it. The editor counts `n`
+// cells as ending at the start of the next row: this moves the cursor there.
+void leave_margin(console &c, std::size_t n) {
+    if (n > 0 && n % width(c) == 0)
+        c.out += "\r\n";
+}
+
 // Shows the line as it stands, through the same filter as words, and puts the
 // terminal's cursor where the editing cursor is. A line wider than the terminal wraps.
 void redraw(console &c, edit_state &e) {
@@ -193,10 +201,8 @@ void redraw(console &c, edit_state &e) {
         c.out += "\x1b[" + std::to_string(e.start) + "C";
     c.out += erase_below;
     c.out += shown;
-    // A line that ends exactly at the right margin leaves the cursor waiting there for
-    // the next character: move it to the next row, where the arithmetic below has it.
-    if (total > e.start && total % w == 0)
-        c.out += "\r\n";
+    if (total > e.start)
+        leave_margin(c, total);
     const std::size_t end_row = total / w, row = at / w, column = at % w;
     if (end_row > row)
         c.out += "\x1b[" + std::to_string(end_row - row) + "A";
@@ -212,11 +218,12 @@ void redraw(console &c, edit_state &e) {
 } // namespace
 
 std::optional<std::string> edit_line(console &c) {
-    flush(c);
     edit_state e;
     // The prompt is the screen text's last line; the typed line goes on after it.
     auto prompt_cells = [&] { return cells(c, last_line(c.terminal.screen)); };
     e.start = prompt_cells() % width(c);
+    leave_margin(c, prompt_cells());
+    flush(c);
     std::size_t recalled = c.terminal.history.size();
     std::string newest; // the line being typed, kept while earlier ones are shown
     bool dirty = false;
@@ -235,6 +242,7 @@ std::optional<std::string> edit_line(console &c) {
                 platform::screen_event::none) {
                 e.row = 0;
                 e.start = prompt_cells() % width(c);
+                leave_margin(c, prompt_cells());
                 dirty = true;
             }
             continue;
@@ -250,8 +258,11 @@ std::optional<std::string> edit_line(console &c) {
             std::string shown;
             append_visible(shown, e.line, c.encoding);
             c.terminal.screen += shown;
+            // A line that ends at the margin has its cursor on the next row already.
+            const std::size_t n = cells(c, last_line(c.terminal.screen));
+            if (n == 0 || n % width(c) != 0)
+                c.out += '\n';
             c.terminal.screen += '\n';
-            c.out += '\n';
             flush(c);
             if (!c.terminal.screen_from_top)
                 update_handover(c);

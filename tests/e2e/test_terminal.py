@@ -116,11 +116,11 @@ class ShellScreen:
         session.wait_for(lambda s: s.text().count("READY>") == 2)
         return session
 
-    def start(self, session, target, command=None):
+    def start(self, session, target, command=None, expect="kot:"):
         session.send((command or config.program).encode() + b"\n")
         session.wait_for("?:")
         session.send(target + b"\n")
-        session.wait_for(lambda s: s.screen.main is not None and "kot:" in s.text())
+        session.wait_for(lambda s: s.screen.main is not None and expect in s.text())
 
     @staticmethod
     def wait_for_shell(session):
@@ -250,6 +250,59 @@ class UserScreen(ShellScreen, unittest.TestCase):
             self.assertIn("kot: ]2;HACKEDa\\x9b2J", session.lines())
             session.send(b"\x03")
             self.assert_terminal_as_found(session)
+
+    def test_text_that_fills_its_row_exactly(self):
+        # The terminal's cursor waits at the right margin after such text: the next key
+        # must not erase that row, and the hand-back must leave no painted row.
+        prompt = "Ile pytań z rzędu ma być poprawnie ?:"  # 38 cells with its blank
+        with self.subTest("the target prompt at 38 and 19 columns"):
+            for columns in (38, 19):
+                with Folder(b"kot") as folder:
+                    session = self.shell(folder, columns=columns)
+                    session.send(config.program.encode() + b"\n")
+                    session.wait_for("?:")
+                    session.send(b"5")
+                    session.wait_for(lambda s: "5" in s.lines())
+                    self.assertIn(prompt, self.joined(session))
+                    session.send(b"\x7f")
+                    session.wait_for(lambda s: "5" not in s.lines())
+                    self.assertIn(prompt, self.joined(session))
+                    session.send(b"\x03")
+                    self.assert_terminal_as_found(session)
+        with self.subTest("a question of 80 cells"):
+            word = "a" * 78
+            with Folder(word.encode()) as folder:
+                session = self.shell(folder, columns=80)
+                self.start(session, b"1", expect=word + ":")
+                session.send(b"x")
+                session.wait_for(lambda s: "x" in s.lines())
+                self.assertIn(word + ":", session.lines())
+                session.send(b"\x7f" + word.encode() + b"\n")
+                session.wait_for("klawisz")
+                session.send(b"q")
+                self.assert_terminal_as_found(session)
+        with self.subTest("a typed line that ends at the margin, edited and sent"):
+            typed = "x" * 35  # after "kot: ", exactly 40 cells
+            with Folder(b"kot") as folder:
+                session = self.shell(folder, columns=40)
+                session.send(config.program.encode() + b"\n")
+                session.wait_for("?:")
+                session.send(b"12")  # the prompt and the target, 40 cells
+                session.wait_for("?: 12")
+                session.send(b"\n")
+                session.wait_for(lambda s: s.screen.main is not None and "kot:" in s.text())
+                session.send(typed.encode())
+                session.wait_for("kot: " + typed)
+                session.send(b"\x7f")
+                session.wait_for(lambda s: ("kot: " + typed[1:]) in s.lines())
+                session.send(b"x")
+                session.wait_for("kot: " + typed)
+                session.send(b"\n")
+                session.wait_for("Źle")
+                self.assertEqual(session.lines()[1:4], ["kot: " + typed, "", "Źle! Prawidłowe odpowiedzi:"])
+                session.send(b"\x03")
+                self.assert_terminal_as_found(session)
+                self.assertIn(prompt + " 12", session.history() + session.lines())
 
     def test_long_line_wraps_and_edits(self):
         with Folder(b"kot") as folder:
