@@ -6,7 +6,7 @@ BUILD_PACKAGES := cmake ninja-build g++
 # The Windows build checks with Python that the program carries no manifest.
 WINDOWS_PACKAGES := cmake ninja-build g++-mingw-w64-x86-64-posix python3
 ARM64_PACKAGES := cmake ninja-build g++-aarch64-linux-gnu
-PACKAGE_PACKAGES := dpkg-dev
+PACKAGE_PACKAGES := dpkg-dev file
 # The sanitizer build: clang with its runtimes, GoogleTest, and the Python modules the
 # end-to-end tests are listed with.
 ASAN_PACKAGES := cmake ninja-build clang libclang-rt-14-dev libgtest-dev python3 python3-pexpect python3-pyte
