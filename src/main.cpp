@@ -24,6 +24,9 @@ int main() {
         // Memory ran out during the drill (loading reports it itself): end cleanly
         // rather than abort.
         status = kestrino::exit_no_memory;
+    } catch (...) {
+        // Anything else the library throws: the terminal is handed back all the same.
+        status = kestrino::exit_unexpected;
     }
     kestrino::close_console(console);
     return status;
