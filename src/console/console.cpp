@@ -143,9 +143,7 @@ void flush(console &c) {
     c.out.clear();
 }
 
-// Reads more input into `c.in` after what is there: 1 when bytes came, 0 at the end of
-// input, -1 when `timeout_ms` ran out or a screen event came first.
-int pull_input(console &c, int timeout_ms) {
+int pull_input(console &c, int timeout_ms, bool screen_events) {
     if (c.in_pos == c.in.size()) {
         c.in.clear();
         c.in_pos = 0;
@@ -159,7 +157,7 @@ int pull_input(console &c, int timeout_ms) {
         return c.in_pos < c.in.size() ? 1 : 0;
     }
     char buffer[4096];
-    long n = platform::read_terminal(buffer, sizeof buffer, timeout_ms);
+    long n = platform::read_terminal(buffer, sizeof buffer, timeout_ms, screen_events);
     if (n == 0)
         c.in_ended = true;
     if (n <= 0)

@@ -15,9 +15,9 @@ namespace kestrino::detail {
 void flush(console &c);
 
 // Reads more input into `c.in` after what is there: 1 when bytes came, 0 at the end of
-// input, -1 when `timeout_ms` ran out or a screen event came first. A negative timeout
-// waits without limit.
-int pull_input(console &c, int timeout_ms);
+// input, -1 when `timeout_ms` ran out or, with `screen_events`, a screen event came
+// first. A negative timeout waits without limit.
+int pull_input(console &c, int timeout_ms, bool screen_events = true);
 
 // The length of the character at `i`: a whole UTF-8 sequence on a UTF-8 console when
 // there is one, otherwise one byte.

@@ -9,6 +9,13 @@
 // the process, so the shell sees how it ended. SIGTSTP (Ctrl+Z) hands the terminal back
 // the same way and stops; once continued and in the foreground, the program takes it
 // again and the console repaints. SIGWINCH is noted, and the console repaints.
+//
+// Signals without races: every handler runs with all signals blocked, and the hand-back
+// outside a handler blocks them too, so no signal finds the terminal half restored.
+// The screen's signals (SIGWINCH, SIGTSTP) stay blocked while the program works and are
+// let in only while it waits (pselect with the mask that lets them in), as less does: a
+// resize or a continue that comes just before a wait ends that wait at once instead of
+// waiting for the next key.
 #include "console/console.hpp"
 #include "platform/platform.hpp"
 #include "shared/exit_status.hpp"
@@ -24,7 +31,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <new>
-#include <poll.h>
+#include <sys/select.h>
 #include <string>
 #include <string_view>
 #include <sys/ioctl.h>
@@ -44,6 +51,9 @@ volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t continued = 0;
 volatile std::sig_atomic_t to_take = 0; // stopped and continued: the terminal is to be taken
 termios saved_termios, drill_termios;
+// The signal mask of the waits: the screen's signals let in. Set once they are blocked.
+sigset_t wait_mask;
+bool screen_signals_blocked = false;
 
 // The handover bytes, set by the console with signals blocked.
 struct handover_text {
@@ -73,17 +83,20 @@ void write_handover(const handover_text &text) {
 
 // Async-signal-safe: only write(), tcsetattr() and sigprocmask(). Once handed back, the
 // terminal is left alone (a second title restore would take an older title off the
-// stack). SIGTTOU is blocked meanwhile: under a wrapper (make run, a script) the shell
-// may already have taken the terminal back when Ctrl+Z reaches this program, and the
-// settings must be put back all the same, not stop the program halfway.
+// stack). Every signal is blocked meanwhile: another signal's handler finds the
+// terminal either the drill's or handed back, never half of each; and SIGTTOU in
+// particular, since under a wrapper (make run, a script) the shell may already have
+// taken the terminal back when Ctrl+Z reaches this program, and the settings must be
+// put back all the same, not stop the program halfway.
 void restore_terminal() {
-    if (handed_back)
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &previous);
+    if (handed_back) {
+        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
         return;
+    }
     handed_back = 1;
-    sigset_t ttou, previous;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    ::sigprocmask(SIG_BLOCK, &ttou, &previous);
     if (raw_input)
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
     write_handover(handover_used ? handover_again : handover_first);
@@ -226,25 +239,37 @@ console open_console() {
         return c;
 
     std::atexit(restore_at_exit);
+    // The screen's signals wait until the program waits (see read_terminal and sleep).
+    sigset_t screen;
+    sigemptyset(&screen);
+    sigaddset(&screen, SIGWINCH);
+    sigaddset(&screen, SIGTSTP);
+    ::sigprocmask(SIG_BLOCK, &screen, &wait_mask);
+    sigdelset(&wait_mask, SIGWINCH);
+    sigdelset(&wait_mask, SIGTSTP);
+    screen_signals_blocked = true;
+    // Every handler runs with all signals blocked. No SA_RESTART: a wait returns, so
+    // that the screen is repainted at once.
     struct sigaction action {};
-    sigemptyset(&action.sa_mask);
+    sigfillset(&action.sa_mask);
     action.sa_handler = on_signal;
     for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
         ::sigaction(sig, &action, nullptr);
-    // No SA_RESTART: a wait for input or a sleep returns, so that the screen is
-    // repainted at once.
     action.sa_handler = on_resize;
     ::sigaction(SIGWINCH, &action, nullptr);
+    // Ctrl+Z hands the screen back whatever the input is (a pipe, a file).
+    action.sa_handler = on_stop;
+    ::sigaction(SIGTSTP, &action, nullptr);
     if (c.terminal.line_editor && ::tcgetattr(STDIN_FILENO, &saved_termios) == 0) {
-        action.sa_handler = on_stop;
-        ::sigaction(SIGTSTP, &action, nullptr);
         drill_termios = saved_termios;
         drill_termios.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         drill_termios.c_cc[VMIN] = 1;
         drill_termios.c_cc[VTIME] = 0;
-        raw_input = 1;
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &drill_termios);
+        raw_input = ::tcsetattr(STDIN_FILENO, TCSANOW, &drill_termios) == 0;
     }
+    // A terminal that refuses the input mode keeps its own line input: the console's
+    // line editing and echo, read line by line.
+    c.terminal.line_editor = raw_input;
     return c;
 }
 
@@ -259,6 +284,7 @@ void close_console(console &c) {
     raw_input = 0;
     // From here a Ctrl+Z just stops: the terminal is the user's and stays so.
     ::signal(SIGTSTP, SIG_DFL);
+    ::sigprocmask(SIG_SETMASK, &wait_mask, nullptr);
     // What the drill ended with stays on the user's screen, in the terminal's colours.
     if (!c.terminal.kept.empty())
         platform::write_out(c.terminal.kept);
@@ -276,11 +302,18 @@ void write_out(std::string_view bytes) {
     }
 }
 
-long read_terminal(char *buffer, std::size_t size, int timeout_ms) {
-    if (resized || continued)
+long read_terminal(char *buffer, std::size_t size, int timeout_ms, bool screen_events) {
+    // The screen's signals are blocked here: one that came before is in the flags, one
+    // that comes now ends pselect, which lets them in only while it waits.
+    if (screen_events && (resized || continued))
         return -1;
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    int ready = ::poll(&input, 1, timeout_ms);
+    fd_set input;
+    FD_ZERO(&input);
+    FD_SET(STDIN_FILENO, &input);
+    timespec limit{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
+    int ready = ::pselect(STDIN_FILENO + 1, &input, nullptr, nullptr,
+                          timeout_ms < 0 ? nullptr : &limit,
+                          screen_events && screen_signals_blocked ? &wait_mask : nullptr);
     if (ready <= 0)
         return -1; // the time ran out, or a signal came
     ssize_t n = ::read(STDIN_FILENO, buffer, size);
@@ -316,12 +349,23 @@ int char_width(char32_t code_point) {
 }
 
 std::uint32_t sleep(std::uint32_t ms) {
-    timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    // As in read_terminal: a screen event that came before, or comes meanwhile, ends the
+    // sleep at once; the rest of the time is returned.
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::int64_t end = now.tv_sec * 1000LL + now.tv_nsec / 1000000 + ms;
+    for (;;) {
         if (resized || continued)
-            return static_cast<std::uint32_t>(left.tv_sec * 1000 + left.tv_nsec / 1000000) + 1;
+            return static_cast<std::uint32_t>(
+                std::max<std::int64_t>(1, end - now.tv_sec * 1000LL - now.tv_nsec / 1000000));
+        const std::int64_t left = end - now.tv_sec * 1000LL - now.tv_nsec / 1000000;
+        if (left <= 0)
+            return 0;
+        timespec limit{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000L};
+        ::pselect(0, nullptr, nullptr, nullptr, &limit,
+                  screen_signals_blocked ? &wait_mask : nullptr);
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
     }
-    return 0;
 }
 
 void set_terminal_handover(std::string_view first, std::string_view again,

@@ -146,7 +146,7 @@ void write_out(std::string_view bytes) {
 
 // The Windows form reads whole lines as the console's own line input hands them over,
 // and waits for a key with "pause": no time limit, no screen events.
-long read_terminal(char *buffer, std::size_t size, int) {
+long read_terminal(char *buffer, std::size_t size, int, bool) {
     HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
     if (is_console(in))
         return read_console(in, buffer, size);

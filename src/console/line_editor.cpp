@@ -89,10 +89,11 @@ key next_key(console &c) {
         if (got <= 0)
             return {got == 0 ? key_kind::end_of_input : key_kind::screen, {}};
     }
-    // Makes sure byte `i` is there; false when it does not come.
+    // Makes sure byte `i` is there; false when it does not come. A screen event meanwhile
+    // waits: the rest of a key is not taken for keys of their own.
     auto have = [&](std::size_t i) {
         while (i >= c.in.size())
-            if (pull_input(c, piece_ms) <= 0)
+            if (pull_input(c, piece_ms, false) <= 0)
                 return false;
         return true;
     };
@@ -334,7 +335,7 @@ void wait_for_key(console &c) {
     }
     c.in.erase(0, c.in_pos);
     c.in_pos = 0;
-    while (c.in_pos == c.in.size() && pull_input(c, 0) > 0)
+    while (c.in_pos == c.in.size() && pull_input(c, 0, false) > 0)
         c.in_pos = c.in.size();
 }
 

@@ -16,8 +16,9 @@ void write_out(std::string_view bytes);
 // Reads standard input (on a terminal, in non-canonical mode without echo for the whole
 // run): waits up to `timeout_ms` for input, or without limit when it is negative.
 // Returns how many bytes were read, 0 at the end of input or on an error, -1 when the
-// time ran out or a signal (a screen event) came first.
-long read_terminal(char *buffer, std::size_t size, int timeout_ms);
+// time ran out or, with `screen_events`, a screen event came first (one that came
+// before the call included). Without it a screen event waits for the next call.
+long read_terminal(char *buffer, std::size_t size, int timeout_ms, bool screen_events = true);
 
 // What happened to the screen since the last call.
 enum class screen_event {

@@ -2,6 +2,7 @@
 and the terminal handed back as it was on every way out."""
 import os
 import signal
+import time
 import unittest
 
 import pexpect
@@ -122,6 +123,13 @@ class ShellScreen:
         session.send(target + b"\n")
         session.wait_for(lambda s: s.screen.main is not None and expect in s.text())
 
+    def assert_window_in(self, session, colour, from_row=0):
+        """Every cell from `from_row` down, empty ones and the cursor's included, in the
+        scheme's colours: light `colour` on black."""
+        wrong = [(y, x, c.fg, c.bg) for y, x, c in session.cells()
+                 if y >= from_row and (c.fg, c.bg) != (colour, "black")]
+        self.assertEqual(wrong[:5], [], session.text())
+
     @staticmethod
     def wait_for_shell(session):
         """Waits until the shell's prompt stands on the cursor's row again."""
@@ -210,6 +218,29 @@ class UserScreen(ShellScreen, unittest.TestCase):
             session.send(b"\x1b")
             session.wait_for(lambda s: s.text().rstrip().endswith("kot:"))
             session.send(b"kot\n")
+            session.wait_for("klawisz")
+            self.assertIn("Błędnych odpowiedzi: 0", session.text())
+            session.send(b"q")
+            self.assert_terminal_as_found(session)
+
+    def test_a_key_whose_bytes_come_apart(self):
+        # Esc [ D sent in two writes 20 ms apart is one key (Left), also with a resize
+        # between them: not Esc (which clears the line) and typed text.
+        with Folder(b"kot") as folder:
+            session = self.shell(folder)
+            session.child.delaybeforesend = None
+            self.start(session, b"3")
+            for resize in (None, (16, 60), (16, 70)):
+                session.send(b"kt\x1b")
+                if resize:
+                    session.resize(*resize)
+                time.sleep(0.02)
+                session.send(b"[D")
+                time.sleep(0.02)
+                mark = len(session.raw)
+                session.send(b"o\n")
+                session.wait_for(lambda s: "Dobrze!".encode() in s.raw[mark:] and (
+                    s.text().rstrip().endswith("kot:") or "klawisz" in s.text()))
             session.wait_for("klawisz")
             self.assertIn("Błędnych odpowiedzi: 0", session.text())
             session.send(b"q")
@@ -317,13 +348,6 @@ class UserScreen(ShellScreen, unittest.TestCase):
             self.assertIn("kot: X" + (long.decode()), session.text().replace("\n", ""))
             session.send(b"\x03")
             self.assert_terminal_as_found(session)
-
-    def assert_window_in(self, session, colour, from_row=0):
-        """Every cell from `from_row` down, empty ones and the cursor's included, in the
-        scheme's colours: light `colour` on black."""
-        wrong = [(y, x, c.fg, c.bg) for y, x, c in session.cells()
-                 if y >= from_row and (c.fg, c.bg) != (colour, "black")]
-        self.assertEqual(wrong[:5], [], session.text())
 
     @staticmethod
     def joined(session):
@@ -506,3 +530,48 @@ class JobControl(ShellScreen, unittest.TestCase):
 
     def test_under_make(self):
         self.rounds_of_ctrl_z_and_fg_then_kill("make -s -f drill.mk")
+
+    def test_input_from_a_pipe(self):
+        # No line editor, the output on the terminal: Ctrl+Z still hands the screen back,
+        # and fg brings the drill back as it was.
+        with Folder(b"kot") as folder:
+            session = self.shell(folder, argv=("/bin/bash", "--norc", "--noprofile", "-i"))
+            session.send(b"set -b\n")
+            self.wait_for_shell(session)
+            session.send(b"(printf '1\\n'; sleep 60) | " + config.program.encode() + b"\n")
+            session.wait_for(lambda s: s.screen.main is not None and "kot:" in s.text())
+            self.stop(session)
+            self.assert_terminal_as_found(session)
+            session.send(b"fg\n")
+            session.wait_for(lambda s: s.screen.main is not None
+                             and s.text().rstrip().endswith("kot:"))
+            self.assert_window_in(session, CELL_GREEN)
+            session.send(b"\x03")
+            self.assert_terminal_as_found(session)
+            session.send(b"exit\n")
+            session.finish()
+
+    def test_deadly_signals_at_a_question(self):
+        # On the alternate screen, during a question: the terminal as it was, the end by
+        # the signal.
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name), Folder(b"kot") as folder:
+                session = self.shell(folder)
+                self.start(session, b"2")
+                session.send(b"echo")  # typed, not sent
+                session.wait_for("kot: echo")
+                for entry in os.listdir("/proc"):
+                    if entry.isdigit():
+                        try:
+                            with open("/proc/%s/comm" % entry) as f:
+                                name = f.read().strip()
+                            with open("/proc/%s/stat" % entry) as f:
+                                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+                        except OSError:
+                            continue
+                        if parent == session.child.pid and name == "kestrino":
+                            os.kill(int(entry), sig)
+                self.wait_for_shell(session)
+                session.send(b"echo status=$?\n")
+                session.wait_for("status=%d" % (128 + sig))
+                self.assert_terminal_as_found(session)
