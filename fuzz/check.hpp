@@ -2,6 +2,7 @@
 // libFuzzer keeps the input; and the UTF-8 form of code page 852 text, for comparing.
 #pragma once
 
+#include "../tests/reference_cp852.hpp"
 #include "text/cp852.hpp"
 
 #include <cstdlib>
@@ -15,10 +16,9 @@ inline void check(bool holds) {
         std::abort();
 }
 
+// From the published table, not the program's.
 inline std::string cp852_to_utf8(std::string_view cp852) {
-    std::string out;
-    append_cp852_as_utf8(out, cp852);
-    return out;
+    return test::reference_cp852_to_utf8(cp852);
 }
 
 } // namespace kestrino::fuzz

@@ -18,29 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::string_view bytes(reinterpret_cast<const char *>(data), size);
     check(is_valid_utf8(bytes) == test::reference_valid_utf8(bytes));
 
-    // Code page 852 to UTF-8 and back gives the same bytes.
-    std::string utf8 = cp852_to_utf8(bytes);
-    check(is_valid_utf8(utf8));
+    // Code page 852 to UTF-8 as the published table has it, and back to the same bytes.
+    std::string utf8;
+    append_cp852_as_utf8(utf8, bytes);
+    check(utf8 == cp852_to_utf8(bytes));
     std::string back;
-    for (std::size_t i = 0; i < utf8.size();) {
-        std::size_t n = utf8_sequence_length(std::string_view(utf8).substr(i));
-        check(n > 0);
-        std::uint32_t cp = n == 1 ? static_cast<unsigned char>(utf8[i])
-                                  : static_cast<unsigned char>(utf8[i]) & (0x7F >> n);
-        for (std::size_t k = 1; k < n; ++k)
-            cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        if (cp < 0x80) {
-            back += static_cast<char>(cp);
-        } else {
-            int found = -1;
-            for (int j = 0; j < 128; ++j)
-                if (cp852_high[j] == cp)
-                    found = j;
-            check(found >= 0);
-            back += static_cast<char>(0x80 + found);
-        }
-        i += n;
-    }
+    append_utf8_as_cp852(back, utf8);
     check(back == bytes);
 
     // Shown words hold no control character: no C0, no DEL, and on a UTF-8 console no

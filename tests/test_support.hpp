@@ -3,6 +3,7 @@
 
 #include "text/cp852.hpp"
 
+#include "reference_cp852.hpp"
 #include "reference_utf8.hpp"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,10 @@
 
 namespace kestrino::test {
 
-// The UTF-8 form of code page 852 text, for expectations.
+// The UTF-8 form of code page 852 text, for expectations: from the published table, not
+// the program's.
 inline std::string cp852_to_utf8(std::string_view cp852) {
-    std::string out;
-    append_cp852_as_utf8(out, cp852);
-    return out;
+    return reference_cp852_to_utf8(cp852);
 }
 
 // Runs a test in a fresh empty working directory, removed afterwards.
