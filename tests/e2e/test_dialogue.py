@@ -170,26 +170,28 @@ class Encodings(unittest.TestCase):
     def no_control_character_reaches_the_terminal(self, locale):
         # Escape sequences and C1 controls, in a code page 852 line (whose 0x9D and
         # 0x9C are letters there) and in a UTF-8 line (U+009B, the C1 CSI).
-        dane = (b"\x1b]2;HACKED\x07kot,\x9d2;HACKED\x9c\r\n"
-                b"\x1b[2Jpies,\xc2\x9b31mdog\xc2\x9d0;T\xc2\x9c")
+        # Each line alone, so that one question and its listing (the other side, once)
+        # show both its sides.
+        lines = (b"\x1b]2;HACKED\x07kot,\x9d2;HACKED\x9c",
+                 b"\x1b[2Jpies,\xc2\x9b31mdog\xc2\x9d0;T\xc2\x9c")
         own = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b\]2;Kestrino 1\.4 by Ravelbock\x07")
-        with Folder(dane) as folder:
-            session = Session([config.program], folder.path, env(TERM="xterm", **locale),
-                                       rows=30, columns=100)
-            session.wait_for("Ile pytań z rzędu ma być poprawnie ?:")
-            session.send(b"9\n")
-            for _ in range(4):
+        for line in lines:
+            with Folder(line) as folder:
+                session = Session([config.program], folder.path, env(TERM="xterm", **locale),
+                                  rows=30, columns=100)
+                session.wait_for("Ile pytań z rzędu ma być poprawnie ?:")
+                session.send(b"9\n")
                 session.wait_for(lambda s: s.text().rstrip().endswith(":"))
                 session.send(b"x\n")
-                session.wait_for("Źle")
-                session.wait_for(lambda s: "Źle" not in s.text(), timeout=8)
-            session.send(b"\x03")
-            session.finish()
-            self.assertEqual(session.screen.title, "shell", locale)
-            text = own.sub(b"", session.raw).decode("utf-8")  # must decode
-            controls = [c for c in text if (c < " " and c not in "\r\n") or "\x7f" <= c <= "\x9f"]
-            self.assertEqual(controls, [], locale)
-            self.assertNotIn("HACKED\x07", text)
+                session.wait_for(lambda s: s.text().count(" - ") == 1)
+                session.send(b"\x03")
+                session.finish()
+                self.assertEqual(session.screen.title, "shell", locale)
+                text = own.sub(b"", session.raw).decode("utf-8")  # must decode
+                controls = [c for c in text if (c < " " and c not in "\r\n") or "\x7f" <= c <= "\x9f"]
+                self.assertEqual(controls, [], locale)
+                self.assertNotIn("HACKED\x07", text)
+                self.assertIn("kot" if b"kot" in line else "dog", text)
 
     def test_hostile_file_sends_no_escape_sequence(self):
         payloads = [b"\x1b[5m", b"\x1b]52;c;aGk=\x07", b"\x1b]0;pwned\x07", b"\xc2\x9b2J"]

@@ -47,7 +47,6 @@ class Hostile(unittest.TestCase):
     def test_odd_input(self):
         huge = b"7" * (10 << 20)
         cases = [
-            ("target beyond 32 bits", b"99999999999999999999\n", 2),
             ("negative beyond 32 bits", b"-99999999999999999999\n1\nkot\n", 0),
             ("a 10 MB line at the prompt", b"x" + huge + b"\n1\nkot\n", 0),
             ("a 10 MB answer", b"1\n" + huge + b"\nkot\n", 0),
@@ -57,6 +56,14 @@ class Hostile(unittest.TestCase):
         for what, script, status in cases:
             with self.subTest(what), Folder(b"kot") as folder:
                 self.run_ok(folder, script, status)
+        # A target beyond 32 bits is the largest there is: taken at once, and a right
+        # answer does not end the drill (a value wrapped round would be refused, or end
+        # it), which goes on until the input ends.
+        with Folder(b"kot") as folder:
+            out = self.run_ok(folder, b"99999999999999999999\nkot\nkot\n", 2)
+        self.assertNotIn("Musisz".encode(), out)
+        self.assertEqual(out.count(b"Dobrze!"), 2, out)
+        self.assertTrue(out.endswith(b"\nkot: \n"), out)
 
     def test_standard_output_closed(self):
         with Folder(b"kot") as folder:

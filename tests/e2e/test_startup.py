@@ -25,11 +25,16 @@ class Piped(unittest.TestCase):
         self.assertTrue(out.startswith(b"\nB\x9d\xa4D: Nie znaleziono dane.txt\nSprawd\xab, "), out)
 
     def test_arguments_change_nothing(self):
+        # A vocabulary the arguments name, but no dane.txt: the program must not take it.
         with Folder() as folder:
-            result = subprocess.run([config.program, "--help", "dane.txt"], cwd=folder.path, input=b"",
-                                    capture_output=True, env=env(**UTF8), timeout=60)
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("BŁĄD".encode(), result.stdout)
+            for name in ("slowa.txt", "--help"):
+                with open(os.path.join(folder.path, name), "wb") as f:
+                    f.write(b"kot")
+            for args in (["slowa.txt"], ["--help", "slowa.txt"], ["-f", "slowa.txt"]):
+                result = subprocess.run([config.program] + args, cwd=folder.path, input=b"",
+                                        capture_output=True, env=env(**UTF8), timeout=60)
+                self.assertEqual(result.returncode, 1, args)
+                self.assertIn("BŁĄD".encode(), result.stdout)
 
     def test_scripted_drill(self):
         with Folder(scripted_drill.DANE) as folder:

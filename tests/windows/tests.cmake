@@ -21,4 +21,6 @@ target_include_directories(with_manifest PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(with_manifest PRIVATE kestrino_flags)
 add_test(NAME manifest_refused COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/pe_resources.py
                                        --no-manifest $<TARGET_FILE:with_manifest>)
-set_tests_properties(manifest_refused PROPERTIES WILL_FAIL TRUE)
+# It must say why: a traceback fails as well, but says something else.
+set_tests_properties(manifest_refused PROPERTIES
+                     PASS_REGULAR_EXPRESSION "carries an application manifest \\[\\(24, ")
