@@ -169,6 +169,8 @@ TEST(ConsoleLineEditor, KeysEditTheLine) {
         {"Ctrl+D on an empty line ends the input", "\x04kot\n", {std::nullopt}},
         {"Ctrl+D in a line is ignored", "ko\x04t\n", {"kot", std::nullopt}},
         {"the end of input ends a last line", "kot", {"kot", std::nullopt}},
+        {"0x1A on an empty line ends the input", "\x1akot\n", {std::nullopt}},
+        {"0x1A in a line ends it, then the input", "kot\x1apies\n", {"kot", std::nullopt}},
     };
     for (const row &r : rows) {
         console c = captured(console_form::terminal, r.keys);

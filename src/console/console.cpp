@@ -105,6 +105,7 @@ std::size_t rows_to_end(const console &c, std::string_view text) {
 // row of the screen text's last line down, `up` rows above the cursor. Every cell
 // painted takes the scheme's colours, the one under the cursor too.
 void repaint(console &c, std::size_t up) {
+    c.terminal.edit_row = 0; // the cursor ends right after the text
     if (c.terminal.colour)
         c.out += codes_of(c.terminal.scheme).sequence;
     if (c.terminal.screen_from_top) {
@@ -141,6 +142,8 @@ void flush(console &c) {
     else
         platform::write_out(c.out);
     c.out.clear();
+    if (!c.terminal.screen_from_top)
+        update_handover(c);
 }
 
 int pull_input(console &c, int timeout_ms, bool screen_events) {
@@ -203,7 +206,7 @@ std::size_t rows_in_last_line(const console &c) {
 // Off the alternate screen, the terminal's colours, and the text the program wrote on
 // the main screen written again in those colours (so that no cell stays painted), the
 // rest below erased, and the title put back.
-void update_handover(console &c, std::size_t edit_row) {
+void update_handover(console &c) {
     if (c.form != console_form::terminal || c.recording)
         return;
     const std::string_view title_back = c.terminal.title_saved ? pop_title : "";
@@ -213,7 +216,8 @@ void update_handover(console &c, std::size_t edit_row) {
     first += reset_colours;
     again += reset_colours;
     if (main.size() < 3000) { // beyond that, the handover would not fit: erase only
-        const std::size_t up = rows_to_end(c, main) + (c.terminal.screen_from_top ? 0 : edit_row);
+        const std::size_t up =
+            rows_to_end(c, main) + (c.terminal.screen_from_top ? 0 : c.terminal.edit_row);
         if (up > 0)
             first += "\x1b[" + std::to_string(up) + "A";
         first += '\r';
@@ -278,7 +282,6 @@ void set_title(console &c, std::string_view title) {
         c.terminal.title = text;
         c.out += "\x1b]2;" + text + "\x07";
         flush(c);
-        update_handover(c);
         break;
     case console_form::plain:
         break;

@@ -53,6 +53,9 @@ struct terminal_state {
     std::string main_text;    // what the program wrote on the main screen
     std::string kept;         // written again on the main screen after exit
     bool line_editor = false; // read_line edits the line itself (input is the terminal)
+    // Rows the cursor stands below the first row of the screen text's last line beyond
+    // what that text takes: where the line editor has moved it within a wrapped line.
+    std::size_t edit_row = 0;
     int columns = 80;
     std::vector<std::string> history; // lines read so far, for Up and Down
 };

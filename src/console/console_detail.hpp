@@ -11,7 +11,9 @@
 
 namespace kestrino::detail {
 
-// Writes what has been buffered in `c.out`: into the recording, or to the output.
+// Writes what has been buffered in `c.out`: into the recording, or to the output. Before
+// the first clear, where the text stands on the user's own screen, it also prepares the
+// hand-back for it.
 void flush(console &c);
 
 // Reads more input into `c.in` after what is there: 1 when bytes came, 0 at the end of
@@ -36,9 +38,9 @@ std::size_t width(const console &c);
 // stands right after that text.
 std::size_t rows_in_last_line(const console &c);
 
-// Prepares what is written when the terminal is handed back. `edit_row`: rows the line
-// editor's cursor stands below the row where its line begins.
-void update_handover(console &c, std::size_t edit_row = 0);
+// Prepares what is written when the terminal is handed back, for the cursor where the
+// screen text ends (and `terminal.edit_row` rows below, within the editor's line).
+void update_handover(console &c);
 
 // Takes a screen event and repaints the window for it: after a resize the whole window
 // (before the first clear, the last line of the screen text and all below it), after a

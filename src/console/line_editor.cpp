@@ -148,7 +148,10 @@ key next_key(console &c) {
     case 0x04:
         return take(1, key_kind::ctrl_d);
     case 0x1a:
-        return take(1, key_kind::end_of_input); // Ctrl+Z in a script, as everywhere
+        // Ctrl+Z in a script ends the input, as everywhere: nothing after it is read.
+        c.in_pos = c.in.size();
+        c.in_ended = true;
+        return {key_kind::end_of_input, {}};
     default:
         break;
     }
@@ -211,15 +214,15 @@ void redraw(console &c, edit_state &e) {
     if (column > 0)
         c.out += "\x1b[" + std::to_string(column) + "C";
     e.row = row;
+    c.terminal.edit_row = row;
     flush(c);
-    if (!c.terminal.screen_from_top)
-        update_handover(c, e.row);
 }
 
 } // namespace
 
 std::optional<std::string> edit_line(console &c) {
     edit_state e;
+    c.terminal.edit_row = 0;
     // The prompt is the screen text's last line; the typed line goes on after it.
     auto prompt_cells = [&] { return cells(c, last_line(c.terminal.screen)); };
     e.start = prompt_cells() % width(c);
@@ -264,9 +267,8 @@ std::optional<std::string> edit_line(console &c) {
             if (n == 0 || n % width(c) != 0)
                 c.out += '\n';
             c.terminal.screen += '\n';
+            c.terminal.edit_row = 0;
             flush(c);
-            if (!c.terminal.screen_from_top)
-                update_handover(c);
             c.terminal.history.push_back(e.line);
             return e.line;
         }

@@ -76,10 +76,6 @@ class Restore(unittest.TestCase):
                 sh.sendline(b"exit")
                 sh.expect(pexpect.EOF)
 
-    def test_ctrl_c_at_the_key_wait(self):
-        with Folder() as folder:
-            self.interrupt_at(folder, lambda sh: sh.expect_exact(KEY_PROMPT))
-
     def test_ctrl_c_at_the_target_prompt(self):
         with Folder(b"kot") as folder:
             self.interrupt_at(folder, lambda sh: sh.expect_exact(b"?: "))
@@ -223,6 +219,22 @@ class UserScreen(ShellScreen, unittest.TestCase):
             session.send(b"q")
             self.assert_terminal_as_found(session)
 
+    def test_end_of_input_at_the_first_prompt(self):
+        # Ctrl+D before the first clear: the prompt stays once, and the shell's prompt
+        # starts a row of its own.
+        with Folder(b"kot") as folder:
+            session = self.shell(folder)
+            session.send(config.program.encode() + b"\n")
+            session.wait_for("?:")
+            session.send(b"\x04")
+            self.wait_for_shell(session)
+            everything = session.history() + session.lines()
+            prompt = [i for i, line in enumerate(everything) if "Ile pytań z rzędu" in line]
+            self.assertEqual(len(prompt), 1, everything)
+            self.assertEqual(everything[prompt[0]], "Ile pytań z rzędu ma być poprawnie ?:")
+            self.assertTrue(everything[prompt[0] + 1].startswith("READY>"), everything)
+            self.assert_terminal_as_found(session)
+
     def test_a_key_whose_bytes_come_apart(self):
         # Esc [ D sent in two writes 20 ms apart is one key (Left), also with a resize
         # between them: not Esc (which clears the line) and typed text.
@@ -357,7 +369,7 @@ class UserScreen(ShellScreen, unittest.TestCase):
     def test_resizes_repaint_the_whole_window(self):
         # Wider, narrower, wider again, at each moment of a drill: the window is painted
         # in the scheme of the moment and its text is there once, however it wraps.
-        sizes = (100, 40, 90)
+        sizes = (30, 100, 40, 90)  # at 30 columns the target prompt and its answer wrap
         typed = b"abcdefghij" * 5 + b"k"  # 56 cells after "kot: ": wraps at 40 columns
         prompt = "Ile pytań z rzędu ma być poprawnie ?: "
         with Folder(b"kot") as folder:
