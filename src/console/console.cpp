@@ -1,5 +1,5 @@
-// Console operations for every form. Nothing here calls the operating system directly:
-// that goes through platform.hpp.
+// Console operations for every form. Nothing here calls the operating system: that goes
+// through platform.hpp.
 //
 // Escape sequences used by the terminal form:
 //   ESC [ 22 ; 0 t        save the window and icon title on the terminal's title stack
@@ -251,6 +251,37 @@ platform::screen_event handle_screen_event(console &c, std::size_t rows_in_line)
 }
 
 } // namespace detail
+
+console open_console() {
+    const platform::streams streams = platform::open_streams();
+    console c;
+    switch (streams.kind) {
+    case platform::stream_kind::windows_console:
+        c.form = console_form::windows;
+        break;
+    case platform::stream_kind::terminal:
+        c.form = console_form::terminal;
+        break;
+    case platform::stream_kind::plain:
+        c.form = console_form::plain;
+        break;
+    }
+    c.encoding = streams.encoding;
+    c.terminal.colour = streams.colour;
+    c.terminal.line_editor = streams.line_editor;
+    c.terminal.columns = platform::terminal_columns();
+    return c;
+}
+
+void close_console(console &c) {
+    if (c.recording)
+        return;
+    flush(c);
+    platform::close_streams();
+    // What the drill ended with stays on the user's screen, in the terminal's colours.
+    if (!c.terminal.kept.empty())
+        platform::write_out(c.terminal.kept);
+}
 
 console make_recording_console(std::string script, text_encoding encoding) {
     console c;

@@ -1,13 +1,52 @@
-// The seam between the program and the operating system. Each platform implements
-// these in its own file (console/console_posix.cpp, console/console_windows.cpp);
-// nothing else calls the operating system.
+// The seam between the program and the operating system; nothing else calls it. Each
+// platform implements it in files of its own, by what they do:
+//   posix_terminal.cpp  the terminal, pipes and files: signals, the input mode, I/O
+//   posix_locale.cpp    the encoding the terminal speaks, from the locale
+//   posix_memory.cpp    memory for the large tables, in huge pages
+//   windows.cpp         the Windows console, its commands and memory
+//   file.cpp            reading dane.txt (the C library, on every platform)
 #pragma once
+
+#include "text/cp852.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string_view>
 
 namespace kestrino::platform {
+
+// What the standard streams are, decided once at start-up.
+enum class stream_kind {
+    windows_console, // the Windows console, with its command interpreter
+    terminal,        // an xterm-like terminal on standard output
+    plain,           // a pipe, a file, or TERM=dumb: text alone
+};
+
+struct streams {
+    stream_kind kind = stream_kind::plain;
+    text_encoding encoding = text_encoding::utf8; // what the console shows
+    bool colour = true;       // false with NO_COLOR
+    bool line_editor = false; // the input is the terminal too, in the program's input mode
+};
+
+// Checks the standard descriptors and decides what they are. On a terminal it takes it:
+// it arranges for the terminal to be handed back on every way out, and puts the input
+// in the program's own mode when the input is the terminal too.
+streams open_streams();
+
+// Hands the terminal back for good; from here Ctrl+Z just stops. Safe to call twice.
+void close_streams();
+
+// Reads the file `name` in the working directory whole. It must be a regular file (a
+// link to one is fine) that can be opened for reading and writing: a file the user may
+// not write is refused, although nothing is ever written to it. `room(capacity, kept)`
+// gives room for `capacity` bytes that holds the first `kept` bytes read so far; it is
+// asked again, larger, when the file grows while it is read. Returns how many bytes
+// were read, nothing when the file is refused or cannot be read.
+std::optional<std::size_t> read_file(const char *name,
+                                     const std::function<char *(std::size_t, std::size_t)> &room);
 
 // Writes all bytes to standard output. If it cannot, the terminal is restored and the
 // process ends at once (see exit_output_lost).

@@ -1,14 +1,12 @@
 #include "vocabulary/vocabulary.hpp"
 
+#include "platform/platform.hpp"
 #include "text/byte_count.hpp"
 #include "vocabulary/line_marks.hpp"
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <vector>
 
 namespace kestrino {
@@ -293,58 +291,26 @@ load_status parse_vocabulary(std::string_view bytes, vocabulary &out, text_encod
 }
 
 load_status load_vocabulary(vocabulary &out, text_encoding encoding) {
-    // A regular file (a link to one is fine): a FIFO or a device would never end, or
-    // be read by opening it, and a folder holds no words. Nothing is read from them.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file("dane.txt", error))
-        return load_status::cannot_open;
-    // "r+": an existing file, opened for writing too, so that a file the user may not
-    // write is refused. Nothing is ever written to it.
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen("dane.txt", "r+b"),
-                                                          &std::fclose);
-    if (!file)
-        return load_status::cannot_open;
-    std::FILE *f = file.get();
-
-    // One byte more than the file's size, so that one read sees its end; 64 KiB to start
-    // with when the size cannot be told.
-    std::size_t capacity = std::size_t{1} << 16;
-    if (std::fseek(f, 0, SEEK_END) == 0)
-        if (long size = std::ftell(f); size >= 0)
-            capacity = static_cast<std::size_t>(size) + 1;
-    if (std::fseek(f, 0, SEEK_SET) != 0)
-        std::clearerr(f); // not seekable: read from where it stands, the start
-
     // On a UTF-8 console a code page 852 file is converted in place, each byte into at
     // most three: the text is read into the end of a block three times its size. The
     // room before it is never touched unless it is needed, so it takes no memory.
-    const std::size_t room = encoding == text_encoding::utf8 ? 2 : 0;
-    auto reserve = [&](std::size_t bytes) {
-        if (bytes > SIZE_MAX / (room + 1))
-            throw std::bad_alloc();
-        out.memory = make_large_array<char>(bytes * (room + 1));
-        out.text_offset = bytes * room;
-    };
+    const std::size_t spare = encoding == text_encoding::utf8 ? 2 : 0;
     out = vocabulary{};
-    reserve(capacity);
-    std::size_t size = 0;
-    for (;;) {
-        size += std::fread(out.memory.get() + out.text_offset + size, 1, capacity - size, f);
-        if (size < capacity)
-            break;
-        // The file is longer than it said (it grows while being read): read on into a
-        // block twice as large.
-        large_array<char> old = std::move(out.memory);
-        const char *read = old.get() + out.text_offset;
-        if (capacity > SIZE_MAX / 2)
+    auto room = [&](std::size_t capacity, std::size_t kept) {
+        if (capacity > SIZE_MAX / (spare + 1))
             throw std::bad_alloc();
-        capacity *= 2;
-        reserve(capacity);
-        std::memcpy(out.memory.get() + out.text_offset, read, size);
-    }
-    if (std::ferror(f))
+        large_array<char> old = std::move(out.memory);
+        const char *read = old ? old.get() + out.text_offset : nullptr;
+        out.memory = make_large_array<char>(capacity * (spare + 1));
+        out.text_offset = capacity * spare;
+        if (kept > 0)
+            std::memcpy(out.memory.get() + out.text_offset, read, kept);
+        return out.memory.get() + out.text_offset;
+    };
+    const std::optional<std::size_t> size = platform::read_file("dane.txt", room);
+    if (!size)
         return load_status::cannot_open;
-    out.text_size = size;
+    out.text_size = *size;
     return build(out, encoding, INT32_MAX);
 }
 

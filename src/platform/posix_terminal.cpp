@@ -1,0 +1,335 @@
+// The terminal on Linux and macOS, and pipes and files standing in for it.
+//
+// On a terminal whose input is a terminal too, the input is in non-canonical mode
+// without echo for the whole run (signals stay on): the console edits the line itself.
+// The terminal is handed back on every way out: close_streams on a normal return, an
+// atexit handler for exit(), and handlers for SIGINT, SIGQUIT, SIGTERM and SIGHUP that
+// put the input mode back and write the handover bytes that the console has prepared
+// (main screen, colours, title) with async-signal-safe calls, then let the signal end
+// the process, so the shell sees how it ended. SIGTSTP (Ctrl+Z) hands the terminal back
+// the same way and stops; once continued and in the foreground, the program takes it
+// again and the console repaints. SIGWINCH is noted, and the console repaints.
+//
+// Signals without races: every handler runs with all signals blocked, and the hand-back
+// outside a handler blocks them too, so no signal finds the terminal half restored.
+// The screen's signals (SIGWINCH, SIGTSTP) stay blocked while the program works and are
+// let in only while it waits (pselect with the mask that lets them in), as less does: a
+// resize or a continue that comes just before a wait ends that wait at once instead of
+// waiting for the next key.
+#include "platform/platform.hpp"
+#include "platform/posix.hpp"
+#include "shared/exit_status.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/ioctl.h>
+#include <sys/select.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace kestrino::platform {
+
+namespace {
+
+// State for handing the terminal back, readable from a signal handler.
+volatile std::sig_atomic_t raw_input = 0;     // the input mode is ours to put back
+volatile std::sig_atomic_t handover_used = 0; // `first` has been written once
+volatile std::sig_atomic_t handed_back = 0;   // the terminal is the user's again
+volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t continued = 0;
+volatile std::sig_atomic_t to_take = 0; // stopped and continued: the terminal is to be taken
+termios saved_termios, drill_termios;
+// The signal mask of the waits: the screen's signals let in. Set once they are blocked.
+sigset_t wait_mask;
+bool screen_signals_blocked = false;
+
+// The handover bytes, set by the console with signals blocked.
+struct handover_text {
+    char bytes[4096];
+    std::size_t size = 0;
+};
+handover_text handover_first, handover_again, handover_resume;
+
+// Writes all bytes; false when the descriptor refuses them.
+bool write_all(int fd, const char *data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void write_handover(const handover_text &text) {
+    write_all(STDOUT_FILENO, text.bytes, text.size);
+}
+
+// Async-signal-safe: only write(), tcsetattr() and sigprocmask(). Once handed back, the
+// terminal is left alone (a second title restore would take an older title off the
+// stack). Every signal is blocked meanwhile: another signal's handler finds the
+// terminal either the drill's or handed back, never half of each; and SIGTTOU in
+// particular, since under a wrapper (make run, a script) the shell may already have
+// taken the terminal back when Ctrl+Z reaches this program, and the settings must be
+// put back all the same, not stop the program halfway.
+void restore_terminal() {
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &previous);
+    if (handed_back) {
+        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+        return;
+    }
+    handed_back = 1;
+    if (raw_input)
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+    write_handover(handover_used ? handover_again : handover_first);
+    handover_used = 1;
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// Takes the terminal again after a stop, from the program's own flow, never from a
+// handler: SIGTTOU stays unblocked, so that a program continued in the background (bg)
+// stops here until it is in the foreground again, then goes on. The terminal counts as
+// the program's from the start, so that a deadly signal meanwhile (kill %1 on the
+// stopped program) puts it back and ends the program; another stop waits until the
+// terminal has been taken.
+void take_terminal() {
+    if (!to_take)
+        return;
+    sigset_t stop, previous;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_BLOCK, &stop, &previous);
+    to_take = 0;
+    handed_back = 0;
+    if (raw_input)
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &drill_termios);
+    write_handover(handover_resume);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void on_signal(int sig) {
+    int saved_errno = errno;
+    restore_terminal();
+    // Die by the same signal: it is blocked while this handler runs and is delivered,
+    // with the default action, as soon as the handler returns.
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+    errno = saved_errno;
+}
+
+// Ctrl+Z: hands the terminal back and stops. Once continued it only notes that the
+// terminal is to be taken again: the program does that itself (take_terminal), since
+// from here a program continued in the background would stop halfway.
+void on_stop(int) {
+    int saved_errno = errno;
+    restore_terminal();
+    // Stop here, by the default action of SIGTSTP: unblocked, it stops the process at
+    // once; the lines below run once it is continued.
+    struct sigaction action {
+    }, previous{};
+    action.sa_handler = SIG_DFL;
+    ::sigaction(SIGTSTP, &action, &previous);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ::raise(SIGTSTP);
+    ::sigprocmask(SIG_BLOCK, &stop, nullptr);
+    ::sigaction(SIGTSTP, &previous, nullptr);
+    if (handed_back)
+        to_take = 1;
+    continued = 1;
+    errno = saved_errno;
+}
+
+void on_resize(int) {
+    resized = 1;
+}
+
+void restore_at_exit() {
+    restore_terminal();
+}
+
+// A standard descriptor that is closed would be handed to the next file opened, and the
+// dialogue would then read or write that file. Standard output closed: nobody can see
+// the dialogue, so end at once. Standard input or error closed: /dev/null stands in.
+void check_standard_descriptors() {
+    auto is_open = [](int fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; };
+    if (!is_open(STDOUT_FILENO))
+        std::_Exit(exit_output_lost);
+    for (int fd : {STDIN_FILENO, STDERR_FILENO})
+        if (!is_open(fd) && ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd)
+            std::_Exit(exit_output_lost);
+}
+
+} // namespace
+
+streams open_streams() {
+    check_standard_descriptors();
+    streams s;
+    s.encoding = console_encoding();
+    const bool input_is_terminal = ::isatty(STDIN_FILENO) == 1;
+    const char *term = std::getenv("TERM");
+    const bool terminal =
+        ::isatty(STDOUT_FILENO) == 1 && term && *term && std::strcmp(term, "dumb") != 0;
+    s.kind = terminal ? stream_kind::terminal : stream_kind::plain;
+    const char *no_colour = std::getenv("NO_COLOR");
+    s.colour = !(no_colour && *no_colour);
+    if (!terminal)
+        return s;
+
+    std::atexit(restore_at_exit);
+    // The screen's signals wait until the program waits (see read_terminal and sleep).
+    sigset_t screen;
+    sigemptyset(&screen);
+    sigaddset(&screen, SIGWINCH);
+    sigaddset(&screen, SIGTSTP);
+    ::sigprocmask(SIG_BLOCK, &screen, &wait_mask);
+    sigdelset(&wait_mask, SIGWINCH);
+    sigdelset(&wait_mask, SIGTSTP);
+    screen_signals_blocked = true;
+    // Every handler runs with all signals blocked. No SA_RESTART: a wait returns, so
+    // that the screen is repainted at once.
+    struct sigaction action {};
+    sigfillset(&action.sa_mask);
+    action.sa_handler = on_signal;
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+        ::sigaction(sig, &action, nullptr);
+    action.sa_handler = on_resize;
+    ::sigaction(SIGWINCH, &action, nullptr);
+    // Ctrl+Z hands the screen back whatever the input is (a pipe, a file).
+    action.sa_handler = on_stop;
+    ::sigaction(SIGTSTP, &action, nullptr);
+    if (input_is_terminal && ::tcgetattr(STDIN_FILENO, &saved_termios) == 0) {
+        drill_termios = saved_termios;
+        drill_termios.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        drill_termios.c_cc[VMIN] = 1;
+        drill_termios.c_cc[VTIME] = 0;
+        raw_input = ::tcsetattr(STDIN_FILENO, TCSANOW, &drill_termios) == 0;
+    }
+    // A terminal that refuses the input mode keeps its own line input: the console's
+    // line editing and echo, read line by line.
+    s.line_editor = raw_input != 0;
+    return s;
+}
+
+void close_streams() {
+    restore_terminal();
+    raw_input = 0;
+    // From here a Ctrl+Z just stops: the terminal is the user's and stays so.
+    ::signal(SIGTSTP, SIG_DFL);
+    if (screen_signals_blocked)
+        ::sigprocmask(SIG_SETMASK, &wait_mask, nullptr);
+}
+
+void write_out(std::string_view bytes) {
+    take_terminal(); // nothing of the drill is written on the user's screen
+    // A broken pipe has already ended the process by SIGPIPE; any other failure (a full
+    // disk, a device error) leaves nobody to show the dialogue to.
+    if (!write_all(STDOUT_FILENO, bytes.data(), bytes.size())) {
+        restore_terminal();
+        std::_Exit(exit_output_lost);
+    }
+}
+
+long read_terminal(char *buffer, std::size_t size, int timeout_ms, bool screen_events) {
+    // The screen's signals are blocked here: one that came before is in the flags, one
+    // that comes now ends pselect, which lets them in only while it waits.
+    if (screen_events && (resized || continued))
+        return -1;
+    fd_set input;
+    FD_ZERO(&input);
+    FD_SET(STDIN_FILENO, &input);
+    timespec limit{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
+    int ready = ::pselect(STDIN_FILENO + 1, &input, nullptr, nullptr,
+                          timeout_ms < 0 ? nullptr : &limit,
+                          screen_events && screen_signals_blocked ? &wait_mask : nullptr);
+    if (ready <= 0)
+        return -1; // the time ran out, or a signal came
+    ssize_t n = ::read(STDIN_FILENO, buffer, size);
+    if (n < 0)
+        return errno == EINTR || errno == EAGAIN ? -1 : 0;
+    return static_cast<long>(n);
+}
+
+screen_event take_screen_event() {
+    take_terminal();
+    if (continued) {
+        continued = 0;
+        resized = 0;
+        return screen_event::continued;
+    }
+    if (resized) {
+        resized = 0;
+        return screen_event::resized;
+    }
+    return screen_event::none;
+}
+
+int terminal_columns() {
+    winsize size{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
+
+int char_width(char32_t code_point) {
+    int width = ::wcwidth(static_cast<wchar_t>(code_point));
+    return width < 0 ? 1 : width;
+}
+
+std::uint32_t sleep(std::uint32_t ms) {
+    // As in read_terminal: a screen event that came before, or comes meanwhile, ends the
+    // sleep at once; the rest of the time is returned.
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::int64_t end = now.tv_sec * 1000LL + now.tv_nsec / 1000000 + ms;
+    for (;;) {
+        if (resized || continued)
+            return static_cast<std::uint32_t>(
+                std::max<std::int64_t>(1, end - now.tv_sec * 1000LL - now.tv_nsec / 1000000));
+        const std::int64_t left = end - now.tv_sec * 1000LL - now.tv_nsec / 1000000;
+        if (left <= 0)
+            return 0;
+        timespec limit{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000L};
+        ::pselect(0, nullptr, nullptr, nullptr, &limit,
+                  screen_signals_blocked ? &wait_mask : nullptr);
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+    }
+}
+
+void set_terminal_handover(std::string_view first, std::string_view again,
+                           std::string_view resume) {
+    // Blocked while the bytes change, so that a handler never writes half of them.
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &previous);
+    auto set = [](handover_text &text, std::string_view bytes) {
+        text.size = std::min(bytes.size(), sizeof text.bytes);
+        std::memcpy(text.bytes, bytes.data(), text.size);
+    };
+    set(handover_first, first);
+    set(handover_again, again);
+    set(handover_resume, resume);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void run_command(std::string_view) {
+    // Only the Windows form runs commands.
+}
+
+} // namespace kestrino::platform
