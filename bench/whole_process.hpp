@@ -11,8 +11,8 @@ namespace kestrino::bench {
 struct process_cost {
     double cpu_ms = 0;      // user + system
     double best_cpu_ms = 0; // the least of the rounds: what a noisy machine cannot inflate
-    double system_ms = 0; // of which in the kernel: reading the file, clearing new pages
-    double peak_mib = 0;  // peak resident memory
+    double system_ms = 0;   // of which in the kernel: reading the file, clearing new pages
+    double peak_mib = 0;    // peak resident memory
     double minor_faults = 0;
 };
 

@@ -37,12 +37,12 @@ TEST(Cp852, Utf8BackToCodePage852) {
     };
     const row rows[] = {
         {"kot, dom\r\n", "kot, dom\r\n"},
-        {"\xc5\xbc\xc3\xb3\xc5\x82w", "\xbe\xa2\x88w"},                    // żółw
-        {"\xc4\x84\xc4\x98\xc5\x9a\xc5\xb9", "\xa4\xa8\x97\x8d"},       // ĄĘŚŹ
-        {"\xe2\x96\x91\xe2\x96\xa0\xc2\xa0", "\xb0\xfe\xff"},          // ░■ and NBSP
-        {"\xd0\xba\xd0\xbe\xd1\x82", "???"},                           // кот
-        {"\xce\xb1-\xf0\x9f\x98\x80", "?-?"},                          // α, U+1F600
-        {"\xff\xc5", "??"},                                             // malformed
+        {"\xc5\xbc\xc3\xb3\xc5\x82w", "\xbe\xa2\x88w"},                   // żółw
+        {"\xc4\x84\xc4\x98\xc5\x9a\xc5\xb9", "\xa4\xa8\x97\x8d"},         // ĄĘŚŹ
+        {"\xe2\x96\x91\xe2\x96\xa0\xc2\xa0", "\xb0\xfe\xff"},             // ░■ and NBSP
+        {"\xd0\xba\xd0\xbe\xd1\x82", "???"},                              // кот
+        {"\xce\xb1-\xf0\x9f\x98\x80", "?-?"},                             // α, U+1F600
+        {"\xff\xc5", "??"},                                               // malformed
         {std::string_view("a\0\x1a", 3), std::string_view("a\0\x1a", 3)}, // controls stay
     };
     for (const row &r : rows) {

@@ -148,8 +148,8 @@ long read_terminal(char *buffer, std::size_t size, int, bool) {
         return read_console(in, buffer, size);
     // Code page 852 bytes, three UTF-8 bytes at most each.
     char bytes[2048];
-    const int n = _read(_fileno(stdin), bytes,
-                        static_cast<unsigned>(std::min(sizeof bytes, size / 3)));
+    const int n =
+        _read(_fileno(stdin), bytes, static_cast<unsigned>(std::min(sizeof bytes, size / 3)));
     if (n <= 0)
         return 0;
     return static_cast<long>(write_cp852_as_utf8(buffer, {bytes, static_cast<std::size_t>(n)}) -
