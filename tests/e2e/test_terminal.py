@@ -428,6 +428,9 @@ class UserScreen(ShellScreen, unittest.TestCase):
             session.wait_for("rc=2")
             self.assertIn("rc=2", session.lines())  # at the start of its own row
             self.assertIn("Ile pytań z rzędu ma być poprawnie ?:", session.lines())
+            # The question the input ended at stays, just above the shell's line.
+            lines = session.lines()
+            self.assertEqual(lines[lines.index("rc=2") - 1], "kot:", lines)
             self.assert_terminal_as_found(session)
 
     def test_ctrl_backslash_restores_and_ends_by_sigquit(self):
