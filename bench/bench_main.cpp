@@ -3,6 +3,7 @@
 // pages), `wc -l` and the reference loader, on the same 1 000 000 lines in three
 // encodings, and of its start-up with a minimal C++ program. Prints every figure and
 // whether each goal holds; exits non-zero when one does not.
+#include "../tests/recording_console.hpp"
 #include "generate.hpp"
 #include "reference_loader.hpp"
 
@@ -127,10 +128,11 @@ BENCHMARK(BM_is_accepted_rejected)->Unit(benchmark::kMicrosecond);
 
 void BM_print_accepted(benchmark::State &state) {
     const vocabulary &v = million();
-    console sink = make_recording_console("");
+    test::recording r;
+    console sink = test::recording_console(r);
     for (auto _ : state) {
         print_accepted(sink, v, 0, 12345);
-        sink.recording->record.clear(); // a null sink: the text is dropped
+        r.record.clear(); // a null sink: the text is dropped
     }
 }
 BENCHMARK(BM_print_accepted)->Unit(benchmark::kMicrosecond);

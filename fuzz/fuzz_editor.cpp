@@ -2,6 +2,7 @@
 // typed ahead), at any width and in both encodings: it never crashes, never lets a typed
 // byte reach the terminal as a control character, and after any input, Ctrl+U, plain
 // letters and Enter it returns exactly those letters.
+#include "../tests/recording_console.hpp"
 #include "check.hpp"
 #include "console/console.hpp"
 #include "console/line_editor.hpp"
@@ -16,13 +17,14 @@ using kestrino::fuzz::check;
 
 namespace {
 
-console editing_console(std::string keys, int columns, text_encoding encoding) {
-    console c = make_recording_console(std::move(keys), encoding);
-    c.form = console_form::terminal;
+// A terminal with the line editor at a question; what it writes goes into `r`.
+console editing_console(test::recording &r, std::string keys, int columns, text_encoding encoding) {
+    r.script = std::move(keys);
+    console c = test::recording_console(r, encoding, console_form::terminal);
     c.terminal.line_editor = true;
     c.terminal.columns = columns;
     clear_screen(c);
-    c.recording->record.clear(); // from here on, what the editor writes
+    r.record.clear(); // from here on, what the editor writes
     write_text(c, "kot: ");
     return c;
 }
@@ -56,17 +58,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const text_encoding encoding = data[0] & 0x80 ? text_encoding::cp852 : text_encoding::utf8;
     const std::string keys(reinterpret_cast<const char *>(data) + 1, size - 1);
 
-    console c = editing_console(keys, columns, encoding);
+    test::recording r;
+    console c = editing_console(r, keys, columns, encoding);
     while (edit_line(c)) {
     }
-    check_output(c.recording->record, encoding);
+    check_output(r.record, encoding);
 
     // Whatever came before, as long as it ended no line: Ctrl+U, letters and Enter.
     std::string typed;
     for (char ch : keys)
         if (ch != '\r' && ch != '\n' && ch != '\x04' && ch != '\x1a')
             typed += ch;
-    console d = editing_console(typed + "\x15kot\n", columns, encoding);
+    test::recording s;
+    console d = editing_console(s, typed + "\x15kot\n", columns, encoding);
     check(edit_line(d) == std::optional<std::string>("kot"));
     return 0;
 }

@@ -2,6 +2,7 @@
 // directions, and the listing is never empty.
 //
 // Input: one byte for the entry asked, then the vocabulary, then 0xFF and the answer.
+#include "../tests/recording_console.hpp"
 #include "check.hpp"
 #include "console/console.hpp"
 #include "vocabulary/matching.hpp"
@@ -19,11 +20,12 @@ using kestrino::fuzz::cp852_to_utf8;
 
 // The listed words: the console writes them unchanged and each line is " - word".
 static std::vector<std::string> listed(const vocabulary &v, int which, std::int32_t ask) {
-    console c = make_recording_console("", text_encoding::cp852);
-    c.form = console_form::windows; // words as they stand, no display filter
+    test::recording r;
+    // The Windows form: words as they stand, no display filter.
+    console c = test::recording_console(r, text_encoding::cp852);
     print_accepted(c, v, which, ask);
     std::vector<std::string> words;
-    std::string_view rest = c.recording->record;
+    std::string_view rest = r.record;
     while (!rest.empty()) {
         std::size_t end = rest.find('\n');
         check(end != std::string_view::npos && rest.substr(0, 3) == " - ");

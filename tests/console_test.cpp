@@ -1,5 +1,7 @@
 #include "console/console.hpp"
 
+#include "recording_console.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,12 +11,17 @@
 namespace kestrino {
 namespace {
 
-console captured(console_form form, std::string script = "",
-                 text_encoding encoding = text_encoding::utf8) {
-    console c = make_recording_console(std::move(script), encoding);
-    c.form = form;
-    return c;
-}
+// A console of `form` whose output is recorded, with scripted input.
+struct captured {
+    test::recording r;
+    console c;
+    captured(console_form form, std::string script = "",
+             text_encoding encoding = text_encoding::utf8)
+        : c(test::recording_console(r, encoding, form)) {
+        r.script = std::move(script);
+    }
+    captured(const captured &) = delete;
+};
 
 std::vector<std::optional<std::string>> read_all(console &c) {
     std::vector<std::optional<std::string>> lines;
@@ -48,81 +55,88 @@ TEST(ConsoleInput, LinesAsTextModeReadsThem) {
         {std::string("a\0b\n", 4), {std::string("a\0b", 3), std::nullopt}},
     };
     for (const row &r : rows) {
-        console c = captured(console_form::plain, r.input);
+        captured t(console_form::plain, r.input);
+        console &c = t.c;
         EXPECT_EQ(read_all(c), r.expected) << testing::PrintToString(r.input);
     }
 }
 
 TEST(ConsoleInput, EndOfInputStaysEnded) {
-    console c = captured(console_form::plain, "x\n");
+    captured t(console_form::plain, "x\n");
+    console &c = t.c;
     EXPECT_EQ(read_line(c), "x");
     EXPECT_EQ(read_line(c), std::nullopt);
     EXPECT_EQ(read_line(c), std::nullopt);
 }
 
 TEST(ConsoleTerminal, TitleIsSavedOnceThenSet) {
-    console c = captured(console_form::terminal);
+    captured t(console_form::terminal);
+    console &c = t.c;
     set_title(c, "Kestrino");
     set_title(c, "K2");
-    EXPECT_EQ(c.recording->record, "\x1b[22;0t\x1b]2;Kestrino\x07\x1b]2;K2\x07");
+    EXPECT_EQ(t.r.record, "\x1b[22;0t\x1b]2;Kestrino\x07\x1b]2;K2\x07");
     EXPECT_TRUE(c.terminal.title_saved);
 }
 
 // A scheme change paints every cell again, the empty ones too: the terminal draws its
 // cursor in the colours of the cell under it.
 TEST(ConsoleTerminal, SchemesAreColourSequencesThatPaintTheWindow) {
-    console c = captured(console_form::terminal);
+    captured t(console_form::terminal);
+    console &c = t.c;
     clear_screen(c);
-    c.recording->record.clear();
+    t.r.record.clear();
     set_scheme(c, colour_scheme::normal);
     set_scheme(c, colour_scheme::alert);
     set_scheme(c, colour_scheme::result);
-    EXPECT_EQ(c.recording->record,
-              "\x1b[0;92;40m\x1b[0;91;40m\x1b[H\x1b[2J\x1b[0;93;40m\x1b[H\x1b[2J");
+    EXPECT_EQ(t.r.record, "\x1b[0;92;40m\x1b[0;91;40m\x1b[H\x1b[2J\x1b[0;93;40m\x1b[H\x1b[2J");
 }
 
 // After a wrong answer the whole screen turns red, the question and the typed answer
 // included: the text since the last clear is painted again in the new colours.
 TEST(ConsoleTerminal, SchemeChangeRepaintsTextSinceClear) {
-    console c = captured(console_form::terminal, "cat\n");
+    captured t(console_form::terminal, "cat\n");
+    console &c = t.c;
     c.terminal.line_editor = true;
     set_scheme(c, colour_scheme::normal);
     clear_screen(c);
     end_line(c);
     write_text(c, "kot: ");
     ASSERT_EQ(read_line(c), "cat");
-    c.recording->record.clear();
+    t.r.record.clear();
     set_scheme(c, colour_scheme::alert);
-    EXPECT_EQ(c.recording->record, "\x1b[0;91;40m\x1b[H\x1b[2J\nkot: cat\n");
-    c.recording->record.clear();
+    EXPECT_EQ(t.r.record, "\x1b[0;91;40m\x1b[H\x1b[2J\nkot: cat\n");
+    t.r.record.clear();
     set_scheme(c, colour_scheme::alert); // same scheme: nothing to repaint
-    EXPECT_EQ(c.recording->record, "\x1b[0;91;40m");
+    EXPECT_EQ(t.r.record, "\x1b[0;91;40m");
 }
 
 TEST(ConsoleTerminal, NoRepaintBeforeTheFirstClear) {
     // Before the program has cleared the screen, the text above belongs to the shell:
     // only the window below the cursor takes the colours.
-    console c = captured(console_form::terminal);
+    captured t(console_form::terminal);
+    console &c = t.c;
     write_text(c, "prompt");
     end_line(c);
-    c.recording->record.clear();
+    t.r.record.clear();
     set_scheme(c, colour_scheme::alert);
-    EXPECT_EQ(c.recording->record, "\x1b[0;91;40m\x1b[J");
+    EXPECT_EQ(t.r.record, "\x1b[0;91;40m\x1b[J");
 }
 
 // The drill runs on the alternate screen: the user's screen and scrollback are never
 // erased.
 TEST(ConsoleTerminal, FirstClearEntersTheAlternateScreen) {
-    console c = captured(console_form::terminal);
+    captured t(console_form::terminal);
+    console &c = t.c;
     clear_screen(c);
     clear_screen(c);
-    EXPECT_EQ(c.recording->record, "\x1b[?1049h\x1b[H\x1b[2J\x1b[H\x1b[2J");
+    EXPECT_EQ(t.r.record, "\x1b[?1049h\x1b[H\x1b[2J\x1b[H\x1b[2J");
 }
 
 // Typed input only becomes screen text through the line editor, which shows it: a line
 // read from elsewhere is not repainted, since it never was on the screen.
 TEST(ConsoleTerminal, LinesFromElsewhereAreNotRepainted) {
-    console c = captured(console_form::terminal, "cat\n");
+    captured t(console_form::terminal, "cat\n");
+    console &c = t.c;
     clear_screen(c);
     write_text(c, "kot: ");
     ASSERT_EQ(read_line(c), "cat");
@@ -173,7 +187,8 @@ TEST(ConsoleLineEditor, KeysEditTheLine) {
         {"0x1A in a line ends it, then the input", "kot\x1apies\n", {"kot", std::nullopt}},
     };
     for (const row &r : rows) {
-        console c = captured(console_form::terminal, r.keys);
+        captured t(console_form::terminal, r.keys);
+        console &c = t.c;
         c.terminal.line_editor = true;
         EXPECT_EQ(read_all(c), r.expected) << r.what;
     }
@@ -182,26 +197,29 @@ TEST(ConsoleLineEditor, KeysEditTheLine) {
 // What the user types is shown through the same filter as words: no typed byte reaches
 // the terminal as a control sequence, and the repaint shows it the same way.
 TEST(ConsoleLineEditor, TypedTextIsShownThroughTheFilter) {
-    console c = captured(console_form::terminal, "a\xc2\x9b"
-                                                 "31mb\n");
+    captured t(console_form::terminal, "a\xc2\x9b"
+                                       "31mb\n");
+    console &c = t.c;
     c.terminal.line_editor = true;
     clear_screen(c);
     ASSERT_EQ(read_line(c), "a\xc2\x9b"
                             "31mb");
-    EXPECT_EQ(c.recording->record.find("\xc2\x9b"), std::string::npos);
-    EXPECT_NE(c.recording->record.find("a\\x9b31mb"), std::string::npos) << c.recording->record;
+    EXPECT_EQ(t.r.record.find("\xc2\x9b"), std::string::npos);
+    EXPECT_NE(t.r.record.find("a\\x9b31mb"), std::string::npos) << t.r.record;
     EXPECT_EQ(c.terminal.screen, "a\\x9b31mb\n");
 }
 
 TEST(ConsoleTerminal, NoColourMeansNoColourSequences) {
-    console c = captured(console_form::terminal);
+    captured t(console_form::terminal);
+    console &c = t.c;
     c.terminal.colour = false;
     set_scheme(c, colour_scheme::alert);
-    EXPECT_EQ(c.recording->record, "");
+    EXPECT_EQ(t.r.record, "");
 }
 
 TEST(ConsolePlain, OnlyTheTextAndTheKeyPrompt) {
-    console c = captured(console_form::plain, "xy");
+    captured t(console_form::plain, "xy");
+    console &c = t.c;
     set_title(c, "Kestrino");
     set_scheme(c, colour_scheme::alert);
     clear_screen(c);
@@ -209,25 +227,28 @@ TEST(ConsolePlain, OnlyTheTextAndTheKeyPrompt) {
                   "D");
     end_line(c);
     pause_for_key(c);
-    EXPECT_EQ(c.recording->record, "BŁĄD\nAby kontynuować, naciśnij dowolny klawisz . . .\n");
+    EXPECT_EQ(t.r.record, "BŁĄD\nAby kontynuować, naciśnij dowolny klawisz . . .\n");
     EXPECT_EQ(read_line(c), "y"); // the key took one byte
 }
 
 TEST(ConsolePlain, KeyWaitAtEndOfInputReturns) {
-    console c = captured(console_form::plain, "");
+    captured t(console_form::plain, "");
+    console &c = t.c;
     pause_for_key(c);
-    EXPECT_EQ(c.recording->record, "Aby kontynuować, naciśnij dowolny klawisz . . .\n");
+    EXPECT_EQ(t.r.record, "Aby kontynuować, naciśnij dowolny klawisz . . .\n");
 }
 
 TEST(ConsolePlain, Cp852ConsoleWritesBytesUnchanged) {
-    console c = captured(console_form::plain, "", text_encoding::cp852);
+    captured t(console_form::plain, "", text_encoding::cp852);
+    console &c = t.c;
     write_text(c, "\x8dle!");
     end_line(c);
-    EXPECT_EQ(c.recording->record, "\x8dle!\n");
+    EXPECT_EQ(t.r.record, "\x8dle!\n");
 }
 
-TEST(ConsoleRecording, OperationsAreMarkers) {
-    console c = make_recording_console("kot\n");
+TEST(ConsoleWindows, OperationsGoToTheCommandInterpreterInOrder) {
+    captured t(console_form::windows, "kot\n");
+    console &c = t.c;
     set_title(c, "Kestrino");
     set_scheme(c, colour_scheme::result);
     clear_screen(c);
@@ -236,8 +257,7 @@ TEST(ConsoleRecording, OperationsAreMarkers) {
     (void)read_line(c);
     (void)read_line(c);
     pause_for_key(c);
-    EXPECT_EQ(c.recording->record,
-              "<title Kestrino><color 0e><cls><sleep 100>q: {kot}\n{EOF}<pause>");
+    EXPECT_EQ(t.r.record, "<title Kestrino><color 0e><cls><sleep 100>q: {kot}\n{EOF}<pause>");
     EXPECT_EQ(now_ms(c), 100u);
 }
 
@@ -269,11 +289,11 @@ TEST(ConsoleWords, ControlCharactersAreShownAsText) {
 }
 
 TEST(ConsoleWords, WindowsFormWritesWordsUnchanged) {
-    console c = make_recording_console("");
-    c.form = console_form::windows;
+    captured t(console_form::windows);
+    console &c = t.c;
     write_word(c, "\x1b[2J");
     end_line(c);
-    EXPECT_EQ(c.recording->record, "\x1b[2J\n");
+    EXPECT_EQ(t.r.record, "\x1b[2J\n");
 }
 
 } // namespace

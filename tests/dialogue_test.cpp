@@ -2,6 +2,8 @@
 // and no real sleeping; each run is compared with its full transcript.
 #include "drill/driver.hpp"
 
+#include "recording_console.hpp"
+
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -16,11 +18,13 @@ class Dialogue : public test::in_temp_dir {
     // Runs the drill on `script` and returns its transcript; the status goes to `status`.
     std::string run(std::string script, int &status, std::uint32_t seed = 7,
                     std::uint32_t typing_ms = 1500) {
-        console c = make_recording_console(std::move(script));
-        c.recording->typing_ms = typing_ms;
+        test::recording r;
+        r.script = std::move(script);
+        r.typing_ms = typing_ms;
+        console c = test::recording_console(r);
         drill_random rng(seed);
         status = run_drill(c, rng);
-        return c.recording->record;
+        return r.record;
     }
 };
 

@@ -1,5 +1,7 @@
 #include "results/elapsed.hpp"
 
+#include "recording_console.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,9 +10,10 @@ namespace kestrino {
 namespace {
 
 std::string words(std::int64_t begin, std::int64_t end) {
-    console c = make_recording_console("");
+    test::recording r;
+    console c = test::recording_console(r);
     elapsed_words(c, begin, end);
-    return c.recording->record;
+    return r.record;
 }
 
 TEST(Elapsed, PolishWordsForEveryRangeAndForm) {

@@ -1,5 +1,7 @@
 #include "vocabulary/matching.hpp"
 
+#include "recording_console.hpp"
+
 #include "text/cp852.hpp"
 
 #include "test_support.hpp"
@@ -19,9 +21,10 @@ vocabulary parse(const std::string &bytes, text_encoding encoding = text_encodin
 }
 
 std::string listing(const vocabulary &v, int which, int ask) {
-    console c = make_recording_console("");
+    test::recording r; // on a terminal or in a pipe, where words go through the display filter
+    console c = test::recording_console(r, text_encoding::utf8, console_form::plain);
     print_accepted(c, v, which, ask);
-    return c.recording->record;
+    return r.record;
 }
 
 TEST(Matching, SynonymsAndReversedPairs) {
@@ -106,9 +109,11 @@ TEST(Matching, Cp852FileAcceptsTheSameAnswersOnAUtf8Console) {
                 EXPECT_EQ(is_accepted(cp, which, ask, answer),
                           is_accepted(utf, which, ask, test::cp852_to_utf8(answer)))
                     << which << " " << ask << " " << answer;
-            console on_cp852 = make_recording_console("", text_encoding::cp852);
+            test::recording r;
+            console on_cp852 =
+                test::recording_console(r, text_encoding::cp852, console_form::plain);
             print_accepted(on_cp852, cp, which, ask);
-            EXPECT_EQ(test::cp852_to_utf8(on_cp852.recording->record), listing(utf, which, ask));
+            EXPECT_EQ(test::cp852_to_utf8(r.record), listing(utf, which, ask));
         }
     }
 }

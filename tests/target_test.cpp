@@ -1,5 +1,7 @@
 #include "drill/target.hpp"
 
+#include "recording_console.hpp"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -41,19 +43,22 @@ TEST(Target, ReadsTheNumberAsAtoiDoes) {
 }
 
 TEST(Target, RefusesUntilAtLeastOne) {
-    console c = make_recording_console("0\n-3\nabc\n\n12abc\n");
+    test::recording r;
+    r.script = "0\n-3\nabc\n\n12abc\n";
+    console c = test::recording_console(r);
     quiz_state state;
     ASSERT_TRUE(ask_target(c, state));
     EXPECT_EQ(state.q, 12);
     const std::string again = "<cls><color 0c>\nMusisz wprowadzić liczbę naturalną dodatnią: ";
-    EXPECT_EQ(c.recording->record, "\nIle pytań z rzędu ma być poprawnie ?: {0}\n" + again +
-                                       "{-3}\n" + again + "{abc}\n" + again + "{}\n" + again +
-                                       "{12abc}\n");
+    EXPECT_EQ(r.record, "\nIle pytań z rzędu ma być poprawnie ?: {0}\n" + again + "{-3}\n" + again +
+                            "{abc}\n" + again + "{}\n" + again + "{12abc}\n");
 }
 
 TEST(Target, EndOfInputIsReported) {
     for (const char *script : {"", "0\n", "-1\nx\n"}) {
-        console c = make_recording_console(script);
+        test::recording r;
+        r.script = script;
+        console c = test::recording_console(r);
         quiz_state state;
         EXPECT_FALSE(ask_target(c, state)) << script;
     }

@@ -67,16 +67,12 @@ void show_text(console &c, std::string_view bytes) {
         c.terminal.screen += bytes;
 }
 
-void write_marker(console &c, std::string_view marker) {
-    c.out += '<';
-    c.out += marker;
-    c.out += '>';
-    flush(c);
-}
-
 void run_windows_command(console &c, std::string_view command) {
     flush(c);
-    platform::run_command(command);
+    if (c.io.command)
+        c.io.command(c.io.context, command);
+    else
+        platform::run_command(command);
 }
 
 // The code point of the UTF-8 sequence of `n` bytes at `p`.
@@ -137,8 +133,8 @@ namespace detail {
 void flush(console &c) {
     if (c.out.empty())
         return;
-    if (c.recording)
-        c.recording->record += c.out;
+    if (c.io.write)
+        c.io.write(c.io.context, c.out);
     else
         platform::write_out(c.out);
     c.out.clear();
@@ -153,14 +149,9 @@ int pull_input(console &c, int timeout_ms, bool screen_events) {
     }
     if (c.in_ended)
         return 0;
-    if (c.recording) {
-        c.in += c.recording->script;
-        c.recording->script.clear();
-        c.in_ended = true;
-        return c.in_pos < c.in.size() ? 1 : 0;
-    }
     char buffer[4096];
-    long n = platform::read_terminal(buffer, sizeof buffer, timeout_ms, screen_events);
+    long n = c.io.read ? c.io.read(c.io.context, buffer, sizeof buffer, timeout_ms)
+                       : platform::read_terminal(buffer, sizeof buffer, timeout_ms, screen_events);
     if (n == 0)
         c.in_ended = true;
     if (n <= 0)
@@ -207,7 +198,7 @@ std::size_t rows_in_last_line(const console &c) {
 // the main screen written again in those colours (so that no cell stays painted), the
 // rest below erased, and the title put back.
 void update_handover(console &c) {
-    if (c.form != console_form::terminal || c.recording)
+    if (c.form != console_form::terminal || c.io.write)
         return;
     const std::string_view title_back = c.terminal.title_saved ? pop_title : "";
     const std::string_view alternate = c.terminal.screen_from_top ? leave_alternate : "";
@@ -274,22 +265,13 @@ console open_console() {
 }
 
 void close_console(console &c) {
-    if (c.recording)
+    if (c.io.write)
         return;
     flush(c);
     platform::close_streams();
     // What the drill ended with stays on the user's screen, in the terminal's colours.
     if (!c.terminal.kept.empty())
         platform::write_out(c.terminal.kept);
-}
-
-console make_recording_console(std::string script, text_encoding encoding) {
-    console c;
-    c.form = console_form::recording;
-    c.encoding = encoding;
-    c.recording.emplace();
-    c.recording->script = std::move(script);
-    return c;
 }
 
 void set_title(console &c, std::string_view title) {
@@ -299,9 +281,6 @@ void set_title(console &c, std::string_view title) {
     else
         text = title;
     switch (c.form) {
-    case console_form::recording:
-        write_marker(c, "title " + text);
-        break;
     case console_form::windows:
         run_windows_command(c, "title " + text);
         break;
@@ -323,9 +302,6 @@ void set_scheme(console &c, colour_scheme scheme) {
     bool changed = scheme != c.terminal.scheme;
     c.terminal.scheme = scheme;
     switch (c.form) {
-    case console_form::recording:
-        write_marker(c, std::string("color ") + std::string(codes_of(scheme).attribute));
-        break;
     case console_form::windows:
         run_windows_command(c, std::string("color ") + std::string(codes_of(scheme).attribute));
         break;
@@ -353,9 +329,6 @@ void set_scheme(console &c, colour_scheme scheme) {
 
 void clear_screen(console &c) {
     switch (c.form) {
-    case console_form::recording:
-        write_marker(c, "cls");
-        break;
     case console_form::windows:
         run_windows_command(c, "cls");
         break;
@@ -379,9 +352,6 @@ void clear_screen(console &c) {
 
 void pause_for_key(console &c) {
     switch (c.form) {
-    case console_form::recording:
-        write_marker(c, "pause");
-        return;
     case console_form::windows:
         run_windows_command(c, "pause");
         return;
@@ -399,12 +369,11 @@ void pause_for_key(console &c) {
 }
 
 void sleep_ms(console &c, std::uint32_t ms) {
-    if (c.form == console_form::recording) {
-        write_marker(c, "sleep " + std::to_string(ms));
-        c.recording->clock_ms += ms;
+    flush(c);
+    if (c.io.sleep) {
+        c.io.sleep(c.io.context, ms);
         return;
     }
-    flush(c);
     // After a resize or a Ctrl+Z the window is repainted at once, then the rest of the
     // time slept.
     for (std::uint32_t left = ms; (left = platform::sleep(left)) != 0;)
@@ -461,18 +430,14 @@ std::optional<std::string> read_line(console &c) {
         }
     }
     // The input has ended: a last line without a LF still counts, nothing at all does not.
-    if (!ended_by_lf && line.empty()) {
-        if (c.form == console_form::recording)
-            c.recording->record += "{EOF}";
-        return std::nullopt;
-    }
+    std::optional<std::string> result;
+    if (ended_by_lf || !line.empty())
+        result = std::move(line);
     // In the terminal form the line came from elsewhere (a file, a pipe): nothing of
-    // it was shown, so nothing of it is repainted.
-    if (c.form == console_form::recording) {
-        c.recording->record += "{" + line + "}\n";
-        c.recording->clock_ms += c.recording->typing_ms;
-    }
-    return line;
+    // it was shown, so nothing of it is repainted. The Windows console echoes it itself.
+    if (c.form == console_form::windows && c.io.line_read)
+        c.io.line_read(c.io.context, result);
+    return result;
 }
 
 void keep_after_exit(console &c) {
@@ -482,8 +447,8 @@ void keep_after_exit(console &c) {
 }
 
 std::uint64_t now_ms(console &c) {
-    if (c.form == console_form::recording)
-        return c.recording->clock_ms;
+    if (c.io.now_ms)
+        return c.io.now_ms(c.io.context);
     using namespace std::chrono;
     return static_cast<std::uint64_t>(
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());

@@ -1,10 +1,7 @@
 // The console operations: everything the dialogue does on the text console goes through
 // these functions, never through std::cout or std::cin.
 //
-// One plain record, in one of four forms chosen once at start-up:
-//   recording - for tests: every operation is written into `record` as a marker
-//               (<title ...>, <color 0a>, <cls>, <pause>, <sleep 100>, {typed line}),
-//               input comes from `script`, sleeping only advances a virtual clock;
+// One plain record, in one of three forms chosen once at start-up:
 //   plain     - pipes, files, TERM=dumb: the dialogue's text alone, no escape sequences;
 //   terminal  - an xterm-like terminal: title, colours and clearing as escape sequences,
 //               the drill on the alternate screen, and (when the input is the terminal
@@ -30,14 +27,24 @@ namespace kestrino {
 
 enum class colour_scheme { normal, alert, result };
 
-enum class console_form { recording, plain, terminal, windows };
+enum class console_form { plain, terminal, windows };
 
-// What the recording form keeps: the operations as markers, and its scripted input.
-struct recording_state {
-    std::string record;          // the output, each operation as a marker
-    std::string script;          // the input, not yet read
-    std::uint64_t clock_ms = 0;  // virtual time, advanced by sleeps and typed lines
-    std::uint32_t typing_ms = 0; // how long each typed line takes
+// Where a console's bytes go and come from: the process's own streams, its command
+// interpreter and its clock, unless a stand-in is put here (the tests' recording
+// console, which makes whole dialogues transcripts). Plain functions over `context`;
+// each one left empty goes to the platform.
+struct console_io {
+    void *context = nullptr;
+    void (*write)(void *context, std::string_view bytes) = nullptr; // set: a stand-in
+    // As platform::read_terminal.
+    long (*read)(void *context, char *buffer, std::size_t size, int timeout_ms) = nullptr;
+    // A command for the Windows form's command interpreter: "title ...", "color 0a", ...
+    void (*command)(void *context, std::string_view command) = nullptr;
+    void (*sleep)(void *context, std::uint32_t ms) = nullptr;
+    std::uint64_t (*now_ms)(void *context) = nullptr;
+    // The Windows form: the console's own echo of a line it handed over, or of the end
+    // of the input (nothing).
+    void (*line_read)(void *context, const std::optional<std::string> &line) = nullptr;
 };
 
 // What the terminal form keeps.
@@ -61,12 +68,9 @@ struct terminal_state {
 };
 
 struct console {
-    console_form form = console_form::recording;
+    console_form form = console_form::plain;
     text_encoding encoding = text_encoding::utf8;
-    // Present: the output goes into it and the input comes from it, instead of the
-    // process's own streams. Always so in the recording form; tests give the other
-    // forms one too, to see exactly what they write.
-    std::optional<recording_state> recording;
+    console_io io;
     terminal_state terminal;
 
     std::string out; // written but not yet flushed
@@ -74,9 +78,6 @@ struct console {
     std::size_t in_pos = 0;
     bool in_ended = false; // the input stream has reported its end
 };
-
-// A recording console with scripted input, for tests.
-console make_recording_console(std::string script, text_encoding encoding = text_encoding::utf8);
 
 // The process's own console: form, encoding and colour decided from the environment.
 // On a terminal it arranges for the terminal to be restored on every way out.

@@ -11,7 +11,7 @@
 
 namespace kestrino::detail {
 
-// Writes what has been buffered in `c.out`: into the recording, or to the output. Before
+// Writes what has been buffered in `c.out`: to the output, or to a stand-in's. Before
 // the first clear, where the text stands on the user's own screen, it also prepares the
 // hand-back for it.
 void flush(console &c);
