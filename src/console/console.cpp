@@ -63,8 +63,10 @@ constexpr std::string_view pop_title = "\x1b[23;0t";
 // Text shown by the dialogue, also kept for a repaint in the terminal form.
 void show_text(console &c, std::string_view bytes) {
     c.out += bytes;
-    if (c.form == console_form::terminal)
+    if (c.form == console_form::terminal) {
         c.terminal.screen += bytes;
+        c.terminal.off_margin = false;
+    }
 }
 
 void run_windows_command(console &c, std::string_view command) {
@@ -84,16 +86,6 @@ char32_t decode(const char *p, std::size_t n) {
     for (std::size_t i = 1; i < n; ++i)
         cp = (cp << 6) | (b(i) & 0x3F);
     return cp;
-}
-
-// Rows from the first row of `text` down to the row where its end stands.
-std::size_t rows_to_end(const console &c, std::string_view text) {
-    const std::size_t w = width(c);
-    std::size_t rows = 0;
-    for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos;
-         text.remove_prefix(lf + 1))
-        rows += std::max<std::size_t>(1, (cells(c, text.substr(0, lf)) + w - 1) / w);
-    return rows + cells(c, text) / w;
 }
 
 // Paints the window again in the current scheme: on the alternate screen everything,
@@ -188,10 +180,21 @@ std::size_t width(const console &c) {
     return static_cast<std::size_t>(std::max(c.terminal.columns, 1));
 }
 
+std::size_t cursor_rows(const console &c, std::string_view text, bool off_margin) {
+    const std::size_t w = width(c);
+    std::size_t rows = 0;
+    // A line end starts a row, also after a line that filled its last row exactly.
+    for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos;
+         text.remove_prefix(lf + 1))
+        rows += std::max<std::size_t>(1, (cells(c, text.substr(0, lf)) + w - 1) / w);
+    const std::size_t n = cells(c, text);
+    if (off_margin)
+        return rows + n / w;
+    return rows + (n == 0 ? 0 : (n - 1) / w); // waiting at the margin of its last row
+}
+
 std::size_t rows_in_last_line(const console &c) {
-    // A text that fills its last row exactly leaves the cursor waiting in that row.
-    const std::size_t n = cells(c, last_line(c.terminal.screen));
-    return n == 0 ? 0 : (n - 1) / width(c);
+    return cursor_rows(c, last_line(c.terminal.screen), c.terminal.off_margin);
 }
 
 // Off the alternate screen, the terminal's colours, and the text the program wrote on
@@ -208,7 +211,9 @@ void update_handover(console &c) {
     again += reset_colours;
     if (main.size() < 3000) { // beyond that, the handover would not fit: erase only
         const std::size_t up =
-            rows_to_end(c, main) + (c.terminal.screen_from_top ? 0 : c.terminal.edit_row);
+            c.terminal.screen_from_top
+                ? cursor_rows(c, main, true) // it ended with the line the target was typed on
+                : cursor_rows(c, main, c.terminal.off_margin) + c.terminal.edit_row;
         if (up > 0)
             first += "\x1b[" + std::to_string(up) + "A";
         first += '\r';

@@ -63,6 +63,9 @@ struct terminal_state {
     // Rows the cursor stands below the first row of the screen text's last line beyond
     // what that text takes: where the line editor has moved it within a wrapped line.
     std::size_t edit_row = 0;
+    // The cursor has been moved off the right margin after the screen text's last line
+    // (the line editor does so): it no longer waits at the end of a full row.
+    bool off_margin = false;
     int columns = 80;
     std::vector<std::string> history; // lines read so far, for Up and Down
 };

@@ -34,6 +34,13 @@ std::string_view last_line(std::string_view text);
 // The terminal's width, at least 1.
 std::size_t width(const console &c);
 
+// The one model of where the terminal's cursor stands: rows below the first row of
+// `text` once `text` has been written from the start of a row. Each line end starts a
+// row. A line that fills its last row exactly leaves the cursor waiting at the margin
+// of that row, unless it has been moved off to the next row (`off_margin`, as the line
+// editor does; see terminal_state).
+std::size_t cursor_rows(const console &c, std::string_view text, bool off_margin);
+
 // Rows the cursor stands below the first row of the screen text's last line, when it
 // stands right after that text.
 std::size_t rows_in_last_line(const console &c);

@@ -190,6 +190,13 @@ void leave_margin(console &c, std::size_t n) {
         c.out += "\r\n";
 }
 
+// The same after the prompt, the screen text's last line, as the console's cursor model
+// records it.
+void leave_prompt_margin(console &c) {
+    leave_margin(c, cells(c, last_line(c.terminal.screen)));
+    c.terminal.off_margin = true;
+}
+
 // Shows the line as it stands, through the same filter as words, and puts the
 // terminal's cursor where the editing cursor is. A line wider than the terminal wraps.
 void redraw(console &c, edit_state &e) {
@@ -226,7 +233,7 @@ std::optional<std::string> edit_line(console &c) {
     // The prompt is the screen text's last line; the typed line goes on after it.
     auto prompt_cells = [&] { return cells(c, last_line(c.terminal.screen)); };
     e.start = prompt_cells() % width(c);
-    leave_margin(c, prompt_cells());
+    leave_prompt_margin(c);
     flush(c);
     std::size_t recalled = c.terminal.history.size();
     std::string newest; // the line being typed, kept while earlier ones are shown
@@ -242,11 +249,12 @@ std::optional<std::string> edit_line(console &c) {
         switch (k.kind) {
         case key_kind::screen:
             // A repaint leaves the cursor right after the prompt.
-            if (handle_screen_event(c, prompt_cells() / width(c) + e.row) !=
+            if (handle_screen_event(c, rows_in_last_line(c) + e.row) !=
                 platform::screen_event::none) {
                 e.row = 0;
                 e.start = prompt_cells() % width(c);
-                leave_margin(c, prompt_cells());
+                leave_prompt_margin(c);
+                flush(c);
                 dirty = true;
             }
             continue;
@@ -268,6 +276,7 @@ std::optional<std::string> edit_line(console &c) {
                 c.out += '\n';
             c.terminal.screen += '\n';
             c.terminal.edit_row = 0;
+            c.terminal.off_margin = false;
             flush(c);
             c.terminal.history.push_back(e.line);
             return e.line;

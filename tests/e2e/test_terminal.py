@@ -312,6 +312,18 @@ class UserScreen(ShellScreen, unittest.TestCase):
                     self.assertIn(prompt, self.joined(session))
                     session.send(b"\x03")
                     self.assert_terminal_as_found(session)
+        with self.subTest("the key prompt at 47 columns before any clear"):
+            # No dane.txt: the failure message and the key prompt, which fills its row,
+            # then Ctrl+C. The hand-back must start at the message, not a row above it.
+            with Folder() as folder:
+                session = self.shell(folder, columns=47)
+                session.send(config.program.encode() + b"\n")
+                session.wait_for("klawisz")
+                session.send(b"\x03")
+                self.assert_terminal_as_found(session)
+                everything = session.history() + session.lines()
+                self.assertIn("READY> " + config.program, "".join(everything))
+                self.assertIn("BŁĄD: Nie znaleziono dane.txt", everything)
         with self.subTest("a question of 80 cells"):
             word = "a" * 78
             with Folder(word.encode()) as folder:
