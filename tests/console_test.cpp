@@ -1,8 +1,11 @@
 #include "console/console.hpp"
 
+#include "console/console_detail.hpp"
 #include "recording_console.hpp"
 
 #include <gtest/gtest.h>
+
+#include <clocale>
 
 #include <optional>
 #include <string>
@@ -69,17 +72,19 @@ TEST(ConsoleInput, EndOfInputStaysEnded) {
     EXPECT_EQ(read_line(c), std::nullopt);
 }
 
-TEST(ConsoleTerminal, TitleIsSavedOnceThenSet) {
+// The first bytes save the title and enter the alternate screen: the whole dialogue is
+// drawn there, and the user's screen never.
+TEST(ConsoleTerminal, FirstBytesSaveTheTitleAndEnterTheAlternateScreen) {
     captured t(console_form::terminal);
     console &c = t.c;
     set_title(c, "Kestrino");
     set_title(c, "K2");
-    EXPECT_EQ(t.r.record, "\x1b[22;0t\x1b]2;Kestrino\x07\x1b]2;K2\x07");
-    EXPECT_TRUE(c.terminal.title_saved);
+    clear_screen(c);
+    EXPECT_EQ(t.r.record, "\x1b[22;0t\x1b[?1049h\x1b]2;Kestrino\x07\x1b]2;K2\x07\x1b[H\x1b[2J");
 }
 
 // A scheme change paints every cell again, the empty ones too: the terminal draws its
-// cursor in the colours of the cell under it.
+// cursor in the colours of the cell under it. The first selection paints the window.
 TEST(ConsoleTerminal, SchemesAreColourSequencesThatPaintTheWindow) {
     captured t(console_form::terminal);
     console &c = t.c;
@@ -88,7 +93,8 @@ TEST(ConsoleTerminal, SchemesAreColourSequencesThatPaintTheWindow) {
     set_scheme(c, colour_scheme::normal);
     set_scheme(c, colour_scheme::alert);
     set_scheme(c, colour_scheme::result);
-    EXPECT_EQ(t.r.record, "\x1b[0;92;40m\x1b[0;91;40m\x1b[H\x1b[2J\x1b[0;93;40m\x1b[H\x1b[2J");
+    EXPECT_EQ(t.r.record, "\x1b[0;92;40m\x1b[H\x1b[2J\x1b[0;91;40m\x1b[H\x1b[2J"
+                          "\x1b[0;93;40m\x1b[H\x1b[2J");
 }
 
 // After a wrong answer the whole screen turns red, the question and the typed answer
@@ -110,37 +116,78 @@ TEST(ConsoleTerminal, SchemeChangeRepaintsTextSinceClear) {
     EXPECT_EQ(t.r.record, "\x1b[0;91;40m");
 }
 
-TEST(ConsoleTerminal, NoRepaintBeforeTheFirstClear) {
-    // Before the program has cleared the screen, the text above belongs to the shell:
-    // only the window below the cursor takes the colours.
+// Text written before any clear is the program's too: a scheme change repaints it.
+TEST(ConsoleTerminal, TextBeforeTheFirstClearIsRepainted) {
     captured t(console_form::terminal);
     console &c = t.c;
+    set_scheme(c, colour_scheme::normal);
+    end_line(c);
     write_text(c, "prompt");
     end_line(c);
     t.r.record.clear();
     set_scheme(c, colour_scheme::alert);
-    EXPECT_EQ(t.r.record, "\x1b[0;91;40m\x1b[J");
+    EXPECT_EQ(t.r.record, "\x1b[0;91;40m\x1b[H\x1b[2J\nprompt\n");
 }
 
-// The drill runs on the alternate screen: the user's screen and scrollback are never
-// erased.
-TEST(ConsoleTerminal, FirstClearEntersTheAlternateScreen) {
+// What stays on the user's screen after exit: each kept screen after the one before.
+TEST(ConsoleTerminal, KeptScreensFollowEachOther) {
     captured t(console_form::terminal);
     console &c = t.c;
+    end_line(c);
+    write_text(c, "cel: 5");
+    end_line(c);
+    keep_after_exit(c);
     clear_screen(c);
-    clear_screen(c);
-    EXPECT_EQ(t.r.record, "\x1b[?1049h\x1b[H\x1b[2J\x1b[H\x1b[2J");
+    end_line(c);
+    write_text(c, "wynik");
+    end_line(c);
+    keep_after_exit(c);
+    EXPECT_EQ(c.terminal.kept, "\ncel: 5\n\nwynik\n");
 }
 
-// Typed input only becomes screen text through the line editor, which shows it: a line
-// read from elsewhere is not repainted, since it never was on the screen.
-TEST(ConsoleTerminal, LinesFromElsewhereAreNotRepainted) {
-    captured t(console_form::terminal, "cat\n");
-    console &c = t.c;
-    clear_screen(c);
-    write_text(c, "kot: ");
-    ASSERT_EQ(read_line(c), "cat");
-    EXPECT_EQ(c.terminal.screen, "kot: ");
+// Typed input only becomes screen text where it was shown: through the line editor, or
+// by a terminal that kept its own line input and echoed it. A line read from elsewhere
+// is not repainted, since it never was on the screen.
+TEST(ConsoleTerminal, LinesReadAreRepaintedOnlyWhereTheyWereShown) {
+    for (bool echoed : {false, true}) {
+        captured t(console_form::terminal, "c\x1bt\n");
+        console &c = t.c;
+        c.terminal.echoes_input = echoed;
+        clear_screen(c);
+        write_text(c, "kot: ");
+        ASSERT_EQ(read_line(c), "c\x1bt");
+        EXPECT_EQ(c.terminal.screen, echoed ? "kot: c^[t\n" : "kot: ") << echoed;
+    }
+}
+
+// Where terminals put text: a row filled exactly keeps the cursor at its margin, and a
+// character of two cells that does not fit at the end of a row starts the next one.
+TEST(ConsoleTerminal, TextIsPlacedAsTerminalsWrapIt) {
+    struct row {
+        std::size_t columns, from;
+        std::string text;
+        std::size_t row, column;
+    };
+    const std::string han = "\xe6\xbc\xa2"; // a CJK ideograph, two cells
+    const row rows[] = {
+        {10, 0, "abc", 0, 3},
+        {10, 7, "abc", 0, 10}, // at the margin, not yet on the next row
+        {10, 7, "abcd", 1, 1},
+        {5, 3, han, 0, 5},
+        {5, 3, han + han, 1, 2},
+        {5, 3, han + han + han + han, 2, 2}, // the fourth does not fit after 4 cells
+        {5, 4, han, 1, 2},
+        {4, 0, "\xc5\xbc\xc3\xb3\xc5\x82w", 0, 4}, // żółw: one cell a letter
+    };
+    ASSERT_TRUE(std::setlocale(LC_CTYPE, "C.UTF-8"));
+    for (const row &r : rows) {
+        captured t(console_form::terminal);
+        t.c.terminal.columns = static_cast<int>(r.columns);
+        const detail::place p = detail::advance(t.c, {0, r.from}, r.text);
+        EXPECT_EQ(p.row, r.row) << r.text << " at " << r.from << " of " << r.columns;
+        EXPECT_EQ(p.column, r.column) << r.text << " at " << r.from << " of " << r.columns;
+    }
+    std::setlocale(LC_CTYPE, "C");
 }
 
 // The line editor, key by key: what each script of keys gives as lines.

@@ -11,10 +11,11 @@
 //                         scrollback are kept aside meanwhile, with the cursor)
 //   ESC [ H               cursor to the top left
 //   ESC [ 2 J             erase the display (painted in the current background)
-//   ESC [ J               erase from the cursor to the end of the display
-//   ESC [ n A / n C       cursor n rows up / n columns right
-//   CR                    cursor to the start of its row
-// The line editor, with the keys it reads, is in line_editor.cpp.
+// The whole dialogue is on the alternate screen: the first bytes written save the title
+// and enter it, and the hand-back (the same bytes on every way out) leaves it, puts the
+// terminal's colours and the title back. What lasts (the target and the summary, or a
+// failure's message) is written on the user's screen afterwards, below the shell's
+// lines. The line editor, with the keys it reads, is in line_editor.cpp.
 #include "console/console.hpp"
 
 #include "console/console_detail.hpp"
@@ -54,19 +55,16 @@ constexpr scheme_codes codes_of(colour_scheme s) {
 }
 
 constexpr std::string_view erase_all = "\x1b[H\x1b[2J";
-constexpr std::string_view erase_below = "\x1b[J";
+// Taking the terminal, and handing it back: the same bytes on every way out.
+constexpr std::string_view save_title = "\x1b[22;0t";
 constexpr std::string_view enter_alternate = "\x1b[?1049h";
-constexpr std::string_view leave_alternate = "\x1b[?1049l";
-constexpr std::string_view reset_colours = "\x1b[0m";
-constexpr std::string_view pop_title = "\x1b[23;0t";
+constexpr std::string_view hand_back = "\x1b[?1049l\x1b[0m\x1b[23;0t";
 
 // Text shown by the dialogue, also kept for a repaint in the terminal form.
 void show_text(console &c, std::string_view bytes) {
     c.out += bytes;
-    if (c.form == console_form::terminal) {
+    if (c.form == console_form::terminal)
         c.terminal.screen += bytes;
-        c.terminal.off_margin = false;
-    }
 }
 
 void run_windows_command(console &c, std::string_view command) {
@@ -88,24 +86,24 @@ char32_t decode(const char *p, std::size_t n) {
     return cp;
 }
 
-// Paints the window again in the current scheme: on the alternate screen everything,
-// the text since the last clear written again; before the first clear, from the first
-// row of the screen text's last line down, `up` rows above the cursor. Every cell
-// painted takes the scheme's colours, the one under the cursor too.
-void repaint(console &c, std::size_t up) {
-    c.terminal.edit_row = 0; // the cursor ends right after the text
+// Paints the whole window again in the current scheme, the text since the last clear
+// written again from the top: every cell takes the scheme's colours, the one under the
+// cursor too.
+void repaint(console &c) {
     if (c.terminal.colour)
         c.out += codes_of(c.terminal.scheme).sequence;
-    if (c.terminal.screen_from_top) {
-        c.out += erase_all;
-        c.out += c.terminal.screen;
-        return;
-    }
-    if (up > 0)
-        c.out += "\x1b[" + std::to_string(up) + "A";
-    c.out += '\r';
-    c.out += erase_below;
-    c.out += last_line(c.terminal.screen);
+    c.out += erase_all;
+    c.out += c.terminal.screen;
+    c.terminal.painted = true;
+}
+
+// What takes the terminal again after a stop: the title saved and set, the alternate
+// screen entered. The console repaints the window itself.
+std::string resume_bytes(const console &c) {
+    std::string bytes(save_title);
+    bytes += "\x1b]2;" + c.terminal.title + "\x07";
+    bytes += enter_alternate;
+    return bytes;
 }
 
 // Makes sure unread input is in `c.in`, waiting for it; false once the input has ended.
@@ -114,7 +112,7 @@ bool fill_input(console &c) {
         return true;
     int got;
     while ((got = pull_input(c, -1)) < 0)
-        handle_screen_event(c, rows_in_last_line(c));
+        handle_screen_event(c);
     return got > 0;
 }
 
@@ -125,13 +123,22 @@ namespace detail {
 void flush(console &c) {
     if (c.out.empty())
         return;
+    if (c.form == console_form::terminal && !c.terminal.taken) {
+        // The first bytes: the title saved and the alternate screen entered, written
+        // together with the hand-back that undoes them.
+        c.terminal.taken = true;
+        std::string take(save_title);
+        take += enter_alternate;
+        if (c.io.write)
+            c.out.insert(0, take);
+        else
+            platform::set_terminal_handover(take, hand_back, resume_bytes(c));
+    }
     if (c.io.write)
         c.io.write(c.io.context, c.out);
     else
         platform::write_out(c.out);
     c.out.clear();
-    if (!c.terminal.screen_from_top)
-        update_handover(c);
 }
 
 int pull_input(console &c, int timeout_ms, bool screen_events) {
@@ -159,16 +166,11 @@ std::size_t char_length(const console &c, std::string_view text, std::size_t i) 
     return n == 0 ? 1 : n;
 }
 
-std::size_t cells(const console &c, std::string_view shown) {
-    std::size_t total = 0;
-    for (std::size_t i = 0; i < shown.size();) {
-        std::size_t n = char_length(c, shown, i);
-        total += n == 1
-                     ? 1
-                     : static_cast<std::size_t>(platform::char_width(decode(shown.data() + i, n)));
-        i += n;
-    }
-    return total;
+std::size_t char_cells(const console &c, std::string_view shown, std::size_t i) {
+    const std::size_t n = char_length(c, shown, i);
+    if (n == 1)
+        return 1;
+    return static_cast<std::size_t>(platform::char_width(decode(shown.data() + i, n)));
 }
 
 std::string_view last_line(std::string_view text) {
@@ -180,68 +182,28 @@ std::size_t width(const console &c) {
     return static_cast<std::size_t>(std::max(c.terminal.columns, 1));
 }
 
-std::size_t cursor_rows(const console &c, std::string_view text, bool off_margin) {
+place advance(const console &c, place from, std::string_view shown) {
     const std::size_t w = width(c);
-    std::size_t rows = 0;
-    // A line end starts a row, also after a line that filled its last row exactly.
-    for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos;
-         text.remove_prefix(lf + 1))
-        rows += std::max<std::size_t>(1, (cells(c, text.substr(0, lf)) + w - 1) / w);
-    const std::size_t n = cells(c, text);
-    if (off_margin)
-        return rows + n / w;
-    return rows + (n == 0 ? 0 : (n - 1) / w); // waiting at the margin of its last row
-}
-
-std::size_t rows_in_last_line(const console &c) {
-    return cursor_rows(c, last_line(c.terminal.screen), c.terminal.off_margin);
-}
-
-// Off the alternate screen, the terminal's colours, and the text the program wrote on
-// the main screen written again in those colours (so that no cell stays painted), the
-// rest below erased, and the title put back.
-void update_handover(console &c) {
-    if (c.form != console_form::terminal || c.io.write)
-        return;
-    const std::string_view title_back = c.terminal.title_saved ? pop_title : "";
-    const std::string_view alternate = c.terminal.screen_from_top ? leave_alternate : "";
-    const std::string &main = c.terminal.screen_from_top ? c.terminal.main_text : c.terminal.screen;
-    std::string first(alternate), again(alternate);
-    first += reset_colours;
-    again += reset_colours;
-    if (main.size() < 3000) { // beyond that, the handover would not fit: erase only
-        const std::size_t up =
-            c.terminal.screen_from_top
-                ? cursor_rows(c, main, true) // it ended with the line the target was typed on
-                : cursor_rows(c, main, c.terminal.off_margin) + c.terminal.edit_row;
-        if (up > 0)
-            first += "\x1b[" + std::to_string(up) + "A";
-        first += '\r';
-        first += erase_below; // a line end alone would leave its row painted
-        first += main;
+    for (std::size_t i = 0; i < shown.size(); i += char_length(c, shown, i)) {
+        const std::size_t n = char_cells(c, shown, i);
+        if (n == 0)
+            continue; // a combining mark joins the character before it
+        if (from.column + n > w && from.column > 0) {
+            ++from.row; // past the margin, or a wide character that does not fit
+            from.column = 0;
+        }
+        from.column += n;
     }
-    first += erase_below;
-    again += erase_below;
-    first += title_back;
-    again += title_back;
-    std::string resume;
-    if (c.terminal.title_saved)
-        resume = "\x1b[22;0t\x1b]2;" + c.terminal.title + "\x07";
-    if (c.terminal.screen_from_top)
-        resume += enter_alternate;
-    platform::set_terminal_handover(first, again, resume);
+    return from;
 }
 
-platform::screen_event handle_screen_event(console &c, std::size_t rows_in_line) {
+platform::screen_event handle_screen_event(console &c) {
     const platform::screen_event event = platform::take_screen_event();
     if (event == platform::screen_event::none)
         return event;
     c.terminal.columns = platform::terminal_columns();
-    if (c.form == console_form::terminal) {
-        // After a continue the shell has written below: the cursor starts a fresh line.
-        repaint(c, event == platform::screen_event::resized ? rows_in_line : 0);
-        update_handover(c);
-    }
+    if (c.form == console_form::terminal && c.terminal.taken)
+        repaint(c);
     flush(c);
     return event;
 }
@@ -265,6 +227,7 @@ console open_console() {
     c.encoding = streams.encoding;
     c.terminal.colour = streams.colour;
     c.terminal.line_editor = streams.line_editor;
+    c.terminal.echoes_input = streams.echoes_input;
     c.terminal.columns = platform::terminal_columns();
     return c;
 }
@@ -290,12 +253,10 @@ void set_title(console &c, std::string_view title) {
         run_windows_command(c, "title " + text);
         break;
     case console_form::terminal:
-        if (!c.terminal.title_saved) {
-            c.out += "\x1b[22;0t";
-            c.terminal.title_saved = true;
-        }
         c.terminal.title = text;
         c.out += "\x1b]2;" + text + "\x07";
+        if (c.terminal.taken && !c.io.write)
+            platform::set_terminal_handover({}, hand_back, resume_bytes(c));
         flush(c);
         break;
     case console_form::plain:
@@ -304,7 +265,7 @@ void set_title(console &c, std::string_view title) {
 }
 
 void set_scheme(console &c, colour_scheme scheme) {
-    bool changed = scheme != c.terminal.scheme;
+    const bool changed = scheme != c.terminal.scheme || !c.terminal.painted;
     c.terminal.scheme = scheme;
     switch (c.form) {
     case console_form::windows:
@@ -313,18 +274,13 @@ void set_scheme(console &c, colour_scheme scheme) {
     case console_form::terminal:
         if (!c.terminal.colour)
             break;
-        // Recolour what is already shown, as the Windows console does: repaint the
-        // window, the text since the last clear and the empty cells (the cursor's among
-        // them) in the new colours. Before the first clear the text above belongs to
-        // the shell: only the window from the cursor down is painted.
-        if (!c.terminal.screen_from_top) {
+        // Recolour what is already shown, as the Windows console does: the window, the
+        // text since the last clear and the empty cells (the cursor's among them)
+        // painted again in the new colours.
+        if (changed)
+            repaint(c);
+        else
             c.out += codes_of(scheme).sequence;
-            c.out += erase_below;
-        } else if (changed) {
-            repaint(c, 0);
-        } else {
-            c.out += codes_of(scheme).sequence;
-        }
         flush(c);
         break;
     case console_form::plain:
@@ -338,16 +294,9 @@ void clear_screen(console &c) {
         run_windows_command(c, "cls");
         break;
     case console_form::terminal:
-        // The first clear moves the drill to the alternate screen, so that no clear
-        // touches the user's screen or scrollback.
-        if (!c.terminal.screen_from_top) {
-            c.terminal.main_text = std::move(c.terminal.screen);
-            c.out += enter_alternate;
-            c.terminal.screen_from_top = true;
-            update_handover(c);
-        }
-        c.out += erase_all;
+        // Erased in the colours in force, the scheme's once it has been painted.
         c.terminal.screen.clear();
+        c.out += erase_all;
         flush(c);
         break;
     case console_form::plain:
@@ -382,7 +331,7 @@ void sleep_ms(console &c, std::uint32_t ms) {
     // After a resize or a Ctrl+Z the window is repainted at once, then the rest of the
     // time slept.
     for (std::uint32_t left = ms; (left = platform::sleep(left)) != 0;)
-        handle_screen_event(c, rows_in_last_line(c));
+        handle_screen_event(c);
 }
 
 void write_text(console &c, std::string_view cp852) {
@@ -438,17 +387,25 @@ std::optional<std::string> read_line(console &c) {
     std::optional<std::string> result;
     if (ended_by_lf || !line.empty())
         result = std::move(line);
-    // In the terminal form the line came from elsewhere (a file, a pipe): nothing of
-    // it was shown, so nothing of it is repainted. The Windows console echoes it itself.
+    // A terminal that kept its own line input has shown the line as it was typed: it is
+    // repainted with the rest. A line from elsewhere (a file, a pipe) was never shown.
+    // The Windows console echoes it itself.
+    if (c.form == console_form::terminal && c.terminal.echoes_input && result) {
+        append_visible(c.terminal.screen, *result, c.encoding);
+        c.terminal.screen += '\n';
+    }
     if (c.form == console_form::windows && c.io.line_read)
         c.io.line_read(c.io.context, result);
     return result;
 }
 
 void keep_after_exit(console &c) {
-    // Before the first clear the screen text is on the main screen already.
-    if (c.form == console_form::terminal && c.terminal.screen_from_top)
-        c.terminal.kept = c.terminal.screen;
+    if (c.form != console_form::terminal)
+        return;
+    c.terminal.kept += c.terminal.screen;
+    // A prompt answered from a pipe has no line end of its own on the screen.
+    if (!c.terminal.kept.empty() && c.terminal.kept.back() != '\n')
+        c.terminal.kept += '\n';
 }
 
 std::uint64_t now_ms(console &c) {

@@ -4,8 +4,8 @@
 // One plain record, in one of three forms chosen once at start-up:
 //   plain     - pipes, files, TERM=dumb: the dialogue's text alone, no escape sequences;
 //   terminal  - an xterm-like terminal: title, colours and clearing as escape sequences,
-//               the drill on the alternate screen, and (when the input is the terminal
-//               too) a line editor of its own;
+//               the whole dialogue on the alternate screen, and (when the input is the
+//               terminal too) a line editor of its own;
 //   windows   - the Windows console: "title", "color", "cls" and "pause" run by the
 //               command interpreter; text in UTF-8, which the platform hands to the
 //               console as Unicode, or to a redirected stream as code page 852.
@@ -47,25 +47,24 @@ struct console_io {
     void (*line_read)(void *context, const std::optional<std::string> &line) = nullptr;
 };
 
-// What the terminal form keeps.
+// What the terminal form keeps. The whole dialogue runs on the terminal's alternate
+// screen, from the first byte written to the hand-back, so the user's own screen and
+// scrollback are never drawn on; the program knows only what it drew there.
 struct terminal_state {
     bool colour = true; // false with NO_COLOR: no colour sequences
-    // The dialogue text shown since the last clear, repainted when the scheme changes
-    // (the Windows console recolours the whole window at once).
+    // The dialogue text shown since the last clear, written again (from the top of the
+    // window) when the scheme changes or the window is resized: the Windows console
+    // recolours the whole window at once.
     std::string screen;
-    bool screen_from_top = false; // a clear has happened: the drill is on the alternate screen
-    bool title_saved = false;
-    std::string title; // as shown, for taking the terminal again after Ctrl+Z
+    bool taken = false;   // the title saved and the alternate screen entered
+    bool painted = false; // the window has been painted in a scheme
+    std::string title;    // as shown, for taking the terminal again after Ctrl+Z
     colour_scheme scheme = colour_scheme::normal;
-    std::string main_text;    // what the program wrote on the main screen
-    std::string kept;         // written again on the main screen after exit
+    std::string kept;         // written on the user's screen after the hand-back
     bool line_editor = false; // read_line edits the line itself (input is the terminal)
-    // Rows the cursor stands below the first row of the screen text's last line beyond
-    // what that text takes: where the line editor has moved it within a wrapped line.
-    std::size_t edit_row = 0;
-    // The cursor has been moved off the right margin after the screen text's last line
-    // (the line editor does so): it no longer waits at the end of a full row.
-    bool off_margin = false;
+    // The input is the terminal, but it refused the program's input mode: it edits and
+    // echoes each line itself, so a line read was also shown.
+    bool echoes_input = false;
     int columns = 80;
     std::vector<std::string> history; // lines read so far, for Up and Down
 };
@@ -118,8 +117,9 @@ void end_line(console &c);
 // editor, Ctrl+D on an empty line).
 std::optional<std::string> read_line(console &c);
 
-// What is on the screen now (the text since the last clear) stays on the user's screen
-// after the program has ended, in the terminal's own colours.
+// What is on the screen now (the text since the last clear) is written once more on the
+// user's own screen after the program has handed it back, below what was kept before,
+// in the terminal's own colours.
 void keep_after_exit(console &c);
 
 // Milliseconds of a steady wall clock, for timing the drill.

@@ -1,5 +1,5 @@
 // What the console operations and the line editor share inside the console: the output
-// buffer, the input buffer, the cells text takes on a terminal, and the screen kept for
+// buffer, the input buffer, where text stands on a terminal, and the screen kept for
 // repainting. Not for the dialogue: it uses console.hpp.
 #pragma once
 
@@ -11,9 +11,9 @@
 
 namespace kestrino::detail {
 
-// Writes what has been buffered in `c.out`: to the output, or to a stand-in's. Before
-// the first clear, where the text stands on the user's own screen, it also prepares the
-// hand-back for it.
+// Writes what has been buffered in `c.out`: to the output, or to a stand-in's. In the
+// terminal form the first bytes written save the title and enter the alternate screen,
+// and from then on the terminal is handed back on every way out.
 void flush(console &c);
 
 // Reads more input into `c.in` after what is there: 1 when bytes came, 0 at the end of
@@ -25,8 +25,8 @@ int pull_input(console &c, int timeout_ms, bool screen_events = true);
 // there is one, otherwise one byte.
 std::size_t char_length(const console &c, std::string_view text, std::size_t i);
 
-// The cells shown text takes on the terminal (it holds no control characters).
-std::size_t cells(const console &c, std::string_view shown);
+// The cells the character at `i` of shown text takes: 0, 1 or 2.
+std::size_t char_cells(const console &c, std::string_view shown, std::size_t i);
 
 // The text after the last LF.
 std::string_view last_line(std::string_view text);
@@ -34,25 +34,21 @@ std::string_view last_line(std::string_view text);
 // The terminal's width, at least 1.
 std::size_t width(const console &c);
 
-// The one model of where the terminal's cursor stands: rows below the first row of
-// `text` once `text` has been written from the start of a row. Each line end starts a
-// row. A line that fills its last row exactly leaves the cursor waiting at the margin
-// of that row, unless it has been moved off to the next row (`off_margin`, as the line
-// editor does; see terminal_state).
-std::size_t cursor_rows(const console &c, std::string_view text, bool off_margin);
+// A place on the terminal, relative to the row where some text began: `column` runs
+// from 0 to the width; at the width the cursor waits at the right margin of a row that
+// text filled exactly, and the next character goes to the next row.
+struct place {
+    std::size_t row = 0;
+    std::size_t column = 0;
+};
 
-// Rows the cursor stands below the first row of the screen text's last line, when it
-// stands right after that text.
-std::size_t rows_in_last_line(const console &c);
+// Where the cursor stands after `shown` (one line, no control characters) is written at
+// `from`, as terminals place it: a character of two cells that does not fit in what is
+// left of a row goes to the start of the next row, leaving that cell empty.
+place advance(const console &c, place from, std::string_view shown);
 
-// Prepares what is written when the terminal is handed back, for the cursor where the
-// screen text ends (and `terminal.edit_row` rows below, within the editor's line).
-void update_handover(console &c);
-
-// Takes a screen event and repaints the window for it: after a resize the whole window
-// (before the first clear, the last line of the screen text and all below it), after a
-// continue everything again. `rows_in_line`: rows the cursor stands below the first row
-// of the screen text's last line, at the width the terminal had before. Returns the event.
-platform::screen_event handle_screen_event(console &c, std::size_t rows_in_line);
+// Takes a screen event and repaints the whole window for it: after a resize, and after
+// a continue, the text since the last clear from the top of the window. Returns the event.
+platform::screen_event handle_screen_event(console &c);
 
 } // namespace kestrino::detail

@@ -3,6 +3,7 @@
 //   ESC [ n A / n C   cursor n rows up / n columns right
 //   ESC [ J           erase from the cursor to the end of the display
 //   CR, CR LF         cursor to the start of its row, of the next row
+// It knows only the rows of its own line, counted from the prompt's end.
 #include "console/line_editor.hpp"
 
 #include "console/console_detail.hpp"
@@ -15,8 +16,6 @@ namespace kestrino {
 using namespace detail;
 
 namespace {
-
-constexpr std::string_view erase_below = "\x1b[J";
 
 enum class key_kind {
     text,
@@ -171,6 +170,8 @@ struct edit_state {
     std::size_t cursor = 0; // a byte offset at a character's start
     std::size_t start = 0;  // the column where the line begins, after the prompt
     std::size_t row = 0;    // rows the terminal's cursor stands below the line's first row
+    // The prompt filled its last row exactly, and the cursor was moved to the next row.
+    bool prompt_off_margin = false;
 };
 
 std::size_t previous_char(const console &c, const std::string &line, std::size_t i) {
@@ -182,58 +183,76 @@ std::size_t previous_char(const console &c, const std::string &line, std::size_t
     return i - back;
 }
 
-// Text that ends exactly at the right margin leaves the terminal's cursor waiting at
-// the end of that row, and the next character would wrap it. The editor counts `n`
-// cells as ending at the start of the next row: this moves the cursor there.
-void leave_margin(console &c, std::size_t n) {
-    if (n > 0 && n % width(c) == 0)
-        c.out += "\r\n";
+// Where the terminal's cursor is shown for a place: text that ends exactly at the right
+// margin leaves the cursor waiting there, and the next character goes to the next row.
+place settled(const console &c, place p) {
+    return p.column >= width(c) ? place{p.row + 1, 0} : p;
 }
 
-// The same after the prompt, the screen text's last line, as the console's cursor model
-// records it.
-void leave_prompt_margin(console &c) {
-    leave_margin(c, cells(c, last_line(c.terminal.screen)));
-    c.terminal.off_margin = true;
+// Puts the line's start after the prompt, the screen text's last line, which the cursor
+// stands right after. A prompt that fills its row exactly leaves the cursor waiting at
+// the margin: the line starts on the next row, and the cursor is moved there.
+void start_after_prompt(console &c, edit_state &e) {
+    const place end = advance(c, {}, last_line(c.terminal.screen));
+    e.prompt_off_margin = end.column >= width(c);
+    if (e.prompt_off_margin)
+        c.out += "\r\n";
+    e.start = settled(c, end).column;
+    e.row = 0;
 }
 
 // Shows the line as it stands, through the same filter as words, and puts the
-// terminal's cursor where the editing cursor is. A line wider than the terminal wraps.
-void redraw(console &c, edit_state &e) {
-    const std::size_t w = width(c);
+// terminal's cursor where the editing cursor is. A line wider than the terminal wraps,
+// a character of two cells that does not fit at the end of a row on the next row.
+// Returns whether the shown line ends at the start of a row it moved to (it filled its
+// last row exactly, or it is empty after such a prompt).
+bool redraw(console &c, edit_state &e) {
     std::string shown, before;
     append_visible(shown, e.line, c.encoding);
     append_visible(before, std::string_view(e.line).substr(0, e.cursor), c.encoding);
-    const std::size_t total = e.start + cells(c, shown), at = e.start + cells(c, before);
     if (e.row > 0)
         c.out += "\x1b[" + std::to_string(e.row) + "A";
     c.out += '\r';
     if (e.start > 0)
         c.out += "\x1b[" + std::to_string(e.start) + "C";
-    c.out += erase_below;
+    c.out += "\x1b[J"; // erase from the cursor to the end of the display
     c.out += shown;
-    if (total > e.start)
-        leave_margin(c, total);
-    const std::size_t end_row = total / w, row = at / w, column = at % w;
-    if (end_row > row)
-        c.out += "\x1b[" + std::to_string(end_row - row) + "A";
+    place end = advance(c, {0, e.start}, shown);
+    bool off_margin = e.prompt_off_margin && shown.empty();
+    if (!shown.empty() && end.column >= width(c)) {
+        c.out += "\r\n"; // off the margin, as the editor counts it
+        off_margin = true;
+    }
+    end = settled(c, end);
+    // The cursor stands where the next character goes: on the next row when it does
+    // not fit in what is left of this one.
+    place at = advance(c, {0, e.start}, before);
+    if (e.cursor < e.line.size()) {
+        std::string next;
+        append_visible(next,
+                       std::string_view(e.line).substr(e.cursor, char_length(c, e.line, e.cursor)),
+                       c.encoding);
+        const place after =
+            advance(c, at, std::string_view(next).substr(0, char_length(c, next, 0)));
+        if (after.row > at.row)
+            at = {after.row, 0};
+    }
+    at = settled(c, at);
+    if (end.row > at.row)
+        c.out += "\x1b[" + std::to_string(end.row - at.row) + "A";
     c.out += '\r';
-    if (column > 0)
-        c.out += "\x1b[" + std::to_string(column) + "C";
-    e.row = row;
-    c.terminal.edit_row = row;
+    if (at.column > 0)
+        c.out += "\x1b[" + std::to_string(at.column) + "C";
+    e.row = at.row;
     flush(c);
+    return off_margin;
 }
 
 } // namespace
 
 std::optional<std::string> edit_line(console &c) {
     edit_state e;
-    c.terminal.edit_row = 0;
-    // The prompt is the screen text's last line; the typed line goes on after it.
-    auto prompt_cells = [&] { return cells(c, last_line(c.terminal.screen)); };
-    e.start = prompt_cells() % width(c);
-    leave_prompt_margin(c);
+    start_after_prompt(c, e);
     flush(c);
     std::size_t recalled = c.terminal.history.size();
     std::string newest; // the line being typed, kept while earlier ones are shown
@@ -248,12 +267,10 @@ std::optional<std::string> edit_line(console &c) {
         const std::string old_line = e.line;
         switch (k.kind) {
         case key_kind::screen:
-            // A repaint leaves the cursor right after the prompt.
-            if (handle_screen_event(c, rows_in_last_line(c) + e.row) !=
-                platform::screen_event::none) {
-                e.row = 0;
-                e.start = prompt_cells() % width(c);
-                leave_prompt_margin(c);
+            // The window has been painted again from the top, the prompt last; the line
+            // is shown again after it.
+            if (handle_screen_event(c) != platform::screen_event::none) {
+                start_after_prompt(c, e);
                 flush(c);
                 dirty = true;
             }
@@ -266,17 +283,10 @@ std::optional<std::string> edit_line(console &c) {
             [[fallthrough]]; // the end of the input ends a last line that has text
         case key_kind::enter: {
             e.cursor = e.line.size();
-            redraw(c, e);
-            std::string shown;
-            append_visible(shown, e.line, c.encoding);
-            c.terminal.screen += shown;
-            // A line that ends at the margin has its cursor on the next row already.
-            const std::size_t n = cells(c, last_line(c.terminal.screen));
-            if (n == 0 || n % width(c) != 0)
-                c.out += '\n';
+            if (!redraw(c, e))
+                c.out += '\n'; // unless the line's end moved the cursor to a new row already
+            append_visible(c.terminal.screen, e.line, c.encoding);
             c.terminal.screen += '\n';
-            c.terminal.edit_row = 0;
-            c.terminal.off_margin = false;
             flush(c);
             c.terminal.history.push_back(e.line);
             return e.line;
@@ -342,7 +352,7 @@ void wait_for_key(console &c) {
         key k = next_key(c);
         if (k.kind != key_kind::screen)
             break;
-        handle_screen_event(c, rows_in_last_line(c)); // the cursor is after the key prompt
+        handle_screen_event(c); // the cursor ends after the key prompt
     }
     c.in.erase(0, c.in_pos);
     c.in_pos = 0;

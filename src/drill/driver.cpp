@@ -29,7 +29,8 @@ load_status load(vocabulary &v, text_encoding encoding) {
     }
 }
 
-// The failure report: light red, below whatever the console shows, then the key.
+// The failure report: light red, below whatever the console shows, then the key. Its
+// lines stay on the user's screen after exit.
 int fail(console &c, std::initializer_list<std::string_view> lines, int status) {
     set_scheme(c, colour_scheme::alert);
     end_line(c);
@@ -37,13 +38,14 @@ int fail(console &c, std::initializer_list<std::string_view> lines, int status) 
         write_text(c, text);
         end_line(c);
     }
+    keep_after_exit(c);
     end_line(c);
     pause_for_key(c);
     return status;
 }
 
 // The input has ended: the line is ended, and what the drill showed last stays on the
-// user's screen.
+// user's screen, below the target line when there was one.
 int input_ended(console &c) {
     end_line(c);
     keep_after_exit(c);
@@ -69,6 +71,7 @@ int run_drill(console &c, drill_random &rng) {
 
     if (!ask_target(c, state))
         return input_ended(c);
+    keep_after_exit(c); // the line the target was typed on, above the summary
     clear_screen(c);
     set_scheme(c, colour_scheme::normal);
     state.begin = static_cast<std::int64_t>(now_ms(c));

@@ -28,7 +28,8 @@ struct streams {
     stream_kind kind = stream_kind::plain;
     text_encoding encoding = text_encoding::utf8; // what the console shows
     bool colour = true;                           // false with NO_COLOR
-    bool line_editor = false; // the input is the terminal too, in the program's input mode
+    bool line_editor = false;  // the input is the terminal too, in the program's input mode
+    bool echoes_input = false; // the input is the terminal, which kept its own line input
 };
 
 // Checks the standard descriptors and decides what they are. On a terminal it takes it:
@@ -74,14 +75,17 @@ int terminal_columns();
 int char_width(char32_t code_point);
 
 // Blocks the thread for `ms` milliseconds. Returns early, with the milliseconds left,
-// when a screen event comes; 0 when the time is up.
+// when a screen event comes; 0 when the time is up. Time spent stopped (Ctrl+Z) does
+// not count: after fg the sleep goes on for what was left of it.
 std::uint32_t sleep(std::uint32_t ms);
 
-// What to write when the program hands the terminal back (at exit, on a deadly
-// signal, on Ctrl+Z): `first` the first time, `again` after a Ctrl+Z has been
-// continued; and `resume`, written when it takes the terminal again after Ctrl+Z.
-// The input mode is put back and taken again by the platform itself.
-void set_terminal_handover(std::string_view first, std::string_view again, std::string_view resume);
+// Writes `take` to the terminal and, from then on, `back` when the program hands the
+// terminal back (at exit, on a deadly signal, on Ctrl+Z) and `resume` when it takes it
+// again after a stop. Both at once, with every signal held off, so that a hand-back
+// always undoes exactly what the terminal was given. The input mode is put back and
+// taken again by the platform itself. A program that is not in the terminal's
+// foreground (stopped and sent to the background, or killed there) writes nothing.
+void set_terminal_handover(std::string_view take, std::string_view back, std::string_view resume);
 
 // Runs one command through the command interpreter and waits for it.
 void run_command(std::string_view command);

@@ -4,11 +4,16 @@
 // without echo for the whole run (signals stay on): the console edits the line itself.
 // The terminal is handed back on every way out: close_streams on a normal return, an
 // atexit handler for exit(), and handlers for SIGINT, SIGQUIT, SIGTERM and SIGHUP that
-// put the input mode back and write the handover bytes that the console has prepared
-// (main screen, colours, title) with async-signal-safe calls, then let the signal end
-// the process, so the shell sees how it ended. SIGTSTP (Ctrl+Z) hands the terminal back
-// the same way and stops; once continued and in the foreground, the program takes it
-// again and the console repaints. SIGWINCH is noted, and the console repaints.
+// put the input mode back and write the hand-back bytes that the console has set (off
+// the alternate screen, the terminal's colours, the title back) with async-signal-safe
+// calls, then let the signal end the process, so the shell sees how it ended. SIGTSTP
+// (Ctrl+Z) hands the terminal back the same way and stops; once continued and in the
+// foreground, the program takes it again and the console repaints. SIGWINCH is noted,
+// and the console repaints.
+//
+// Only a program in the terminal's foreground touches it. One that is continued in the
+// background (bg) waits, stopped, until fg before it takes the terminal again; one
+// killed while stopped or in the background leaves the terminal to whoever has it.
 //
 // Signals without races: every handler runs with all signals blocked, and the hand-back
 // outside a handler blocks them too, so no signal finds the terminal half restored.
@@ -40,23 +45,24 @@ namespace kestrino::platform {
 namespace {
 
 // State for handing the terminal back, readable from a signal handler.
-volatile std::sig_atomic_t raw_input = 0;     // the input mode is ours to put back
-volatile std::sig_atomic_t handover_used = 0; // `first` has been written once
-volatile std::sig_atomic_t handed_back = 0;   // the terminal is the user's again
+volatile std::sig_atomic_t raw_input = 0;   // the input mode is ours to put back
+volatile std::sig_atomic_t handed_back = 0; // the terminal is the user's again
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t continued = 0;
 volatile std::sig_atomic_t to_take = 0; // stopped and continued: the terminal is to be taken
+// Milliseconds spent stopped, written by the stop handler only, read with SIGTSTP blocked.
+volatile std::int64_t stopped_ms = 0;
 termios saved_termios, drill_termios;
 // The signal mask of the waits: the screen's signals let in. Set once they are blocked.
 sigset_t wait_mask;
 bool screen_signals_blocked = false;
 
-// The handover bytes, set by the console with signals blocked.
+// The hand-back bytes, set by the console with signals blocked.
 struct handover_text {
-    char bytes[4096];
+    char bytes[512];
     std::size_t size = 0;
 };
-handover_text handover_first, handover_again, handover_resume;
+handover_text handover_back, handover_resume;
 
 // Writes all bytes; false when the descriptor refuses them.
 bool write_all(int fd, const char *data, std::size_t size) {
@@ -77,38 +83,67 @@ void write_handover(const handover_text &text) {
     write_all(STDOUT_FILENO, text.bytes, text.size);
 }
 
-// Async-signal-safe: only write(), tcsetattr() and sigprocmask(). Once handed back, the
-// terminal is left alone (a second title restore would take an older title off the
-// stack). Every signal is blocked meanwhile: another signal's handler finds the
-// terminal either the drill's or handed back, never half of each; and SIGTTOU in
-// particular, since under a wrapper (make run, a script) the shell may already have
-// taken the terminal back when Ctrl+Z reaches this program, and the settings must be
-// put back all the same, not stop the program halfway.
-void restore_terminal() {
+std::int64_t monotonic_ms() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+// Whether this program may touch the terminal: it is in the terminal's foreground
+// process group, or the terminal has no job control for it (not its controlling
+// terminal, or hung up). Async-signal-safe.
+bool in_foreground() {
+    const pid_t group = ::tcgetpgrp(STDOUT_FILENO);
+    return group == -1 || group == ::getpgrp();
+}
+
+// Async-signal-safe: only tcgetpgrp(), getpgrp(), write(), tcsetattr() and
+// sigprocmask(). Once handed back, the terminal is left alone (a second title restore
+// would take an older title off the stack). Every signal is blocked meanwhile: another
+// signal's handler finds the terminal either the drill's or handed back, never half of
+// each. A program outside the terminal's foreground writes nothing: the shell or
+// another program has the terminal. A stop is the exception: under a wrapper (make run,
+// a script) the shell may already have taken the terminal back when Ctrl+Z reaches this
+// program, and the terminal must be handed back all the same (SIGTTOU is blocked too,
+// so that the settings are put back instead of stopping the program halfway).
+void restore_terminal(bool stopping = false) {
     sigset_t all, previous;
     sigfillset(&all);
     ::sigprocmask(SIG_BLOCK, &all, &previous);
-    if (handed_back) {
-        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-        return;
+    if (!handed_back && (stopping || in_foreground())) {
+        if (raw_input)
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+        write_handover(handover_back);
     }
     handed_back = 1;
-    if (raw_input)
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
-    write_handover(handover_used ? handover_again : handover_first);
-    handover_used = 1;
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
+// Waits for the program to be in the terminal's foreground. Setting the terminal's own
+// settings again from the background stops the program (SIGTTOU) until the shell brings
+// it to the foreground (fg); continued in the background (bg), it stops again. Where
+// nothing can bring it there (no job control), it looks again now and then.
+void wait_for_foreground() {
+    while (!in_foreground()) {
+        termios now{};
+        if (::tcgetattr(STDOUT_FILENO, &now) == 0)
+            ::tcsetattr(STDOUT_FILENO, TCSANOW, &now);
+        if (in_foreground())
+            return;
+        timespec pause{0, 200 * 1000000L};
+        ::pselect(0, nullptr, nullptr, nullptr, &pause,
+                  screen_signals_blocked ? &wait_mask : nullptr);
+    }
+}
+
 // Takes the terminal again after a stop, from the program's own flow, never from a
-// handler: SIGTTOU stays unblocked, so that a program continued in the background (bg)
-// stops here until it is in the foreground again, then goes on. The terminal counts as
-// the program's from the start, so that a deadly signal meanwhile (kill %1 on the
-// stopped program) puts it back and ends the program; another stop waits until the
-// terminal has been taken.
+// handler, and only in the foreground. Until it has, the terminal counts as the user's:
+// a deadly signal meanwhile (kill %1 on the stopped program) ends the program and writes
+// nothing.
 void take_terminal() {
     if (!to_take)
         return;
+    wait_for_foreground();
     sigset_t stop, previous;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
@@ -133,10 +168,12 @@ void on_signal(int sig) {
 
 // Ctrl+Z: hands the terminal back and stops. Once continued it only notes that the
 // terminal is to be taken again: the program does that itself (take_terminal), since
-// from here a program continued in the background would stop halfway.
+// from here a program continued in the background would stop halfway. The time spent
+// stopped is counted, so that a pause goes on for what was left of it.
 void on_stop(int) {
     int saved_errno = errno;
-    restore_terminal();
+    restore_terminal(true);
+    const std::int64_t stopped_at = monotonic_ms();
     // Stop here, by the default action of SIGTSTP: unblocked, it stops the process at
     // once; the lines below run once it is continued.
     struct sigaction action {
@@ -150,8 +187,8 @@ void on_stop(int) {
     ::raise(SIGTSTP);
     ::sigprocmask(SIG_BLOCK, &stop, nullptr);
     ::sigaction(SIGTSTP, &previous, nullptr);
-    if (handed_back)
-        to_take = 1;
+    stopped_ms = stopped_ms + (monotonic_ms() - stopped_at);
+    to_take = 1;
     continued = 1;
     errno = saved_errno;
 }
@@ -224,10 +261,12 @@ streams open_streams() {
     // A terminal that refuses the input mode keeps its own line input: the console's
     // line editing and echo, read line by line.
     s.line_editor = raw_input != 0;
+    s.echoes_input = input_is_terminal && !raw_input;
     return s;
 }
 
 void close_streams() {
+    take_terminal(); // a stop not yet followed by a take: the hand-back below undoes both
     restore_terminal();
     raw_input = 0;
     // From here a Ctrl+Z just stops: the terminal is the user's and stays so.
@@ -255,9 +294,9 @@ long read_terminal(char *buffer, std::size_t size, int timeout_ms, bool screen_e
     FD_ZERO(&input);
     FD_SET(STDIN_FILENO, &input);
     timespec limit{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
-    int ready = ::pselect(STDIN_FILENO + 1, &input, nullptr, nullptr,
-                          timeout_ms < 0 ? nullptr : &limit,
-                          screen_events && screen_signals_blocked ? &wait_mask : nullptr);
+    int ready =
+        ::pselect(STDIN_FILENO + 1, &input, nullptr, nullptr, timeout_ms < 0 ? nullptr : &limit,
+                  screen_events && screen_signals_blocked ? &wait_mask : nullptr);
     if (ready <= 0)
         return -1; // the time ran out, or a signal came
     ssize_t n = ::read(STDIN_FILENO, buffer, size);
@@ -294,27 +333,26 @@ int char_width(char32_t code_point) {
 
 std::uint32_t sleep(std::uint32_t ms) {
     // As in read_terminal: a screen event that came before, or comes meanwhile, ends the
-    // sleep at once; the rest of the time is returned.
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::int64_t end = now.tv_sec * 1000LL + now.tv_nsec / 1000000 + ms;
+    // sleep at once; the rest of the time is returned. The clock leaves out the time
+    // spent stopped.
+    auto now = [] { return monotonic_ms() - stopped_ms; };
+    const std::int64_t end = now() + ms;
     for (;;) {
+        const std::int64_t left = end - now();
         if (resized || continued)
-            return static_cast<std::uint32_t>(
-                std::max<std::int64_t>(1, end - now.tv_sec * 1000LL - now.tv_nsec / 1000000));
-        const std::int64_t left = end - now.tv_sec * 1000LL - now.tv_nsec / 1000000;
+            return static_cast<std::uint32_t>(std::max<std::int64_t>(1, left));
         if (left <= 0)
             return 0;
         timespec limit{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000L};
         ::pselect(0, nullptr, nullptr, nullptr, &limit,
                   screen_signals_blocked ? &wait_mask : nullptr);
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
     }
 }
 
-void set_terminal_handover(std::string_view first, std::string_view again,
-                           std::string_view resume) {
-    // Blocked while the bytes change, so that a handler never writes half of them.
+void set_terminal_handover(std::string_view take, std::string_view back, std::string_view resume) {
+    wait_for_foreground(); // nothing is written from the background
+    // Blocked while the bytes change and `take` is written, so that a handler never
+    // writes half of them, nor a hand-back for what the terminal has not been given.
     sigset_t all, previous;
     sigfillset(&all);
     ::sigprocmask(SIG_BLOCK, &all, &previous);
@@ -322,10 +360,14 @@ void set_terminal_handover(std::string_view first, std::string_view again,
         text.size = std::min(bytes.size(), sizeof text.bytes);
         std::memcpy(text.bytes, bytes.data(), text.size);
     };
-    set(handover_first, first);
-    set(handover_again, again);
+    set(handover_back, back);
     set(handover_resume, resume);
+    const bool written = write_all(STDOUT_FILENO, take.data(), take.size());
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (!written) {
+        restore_terminal();
+        std::_Exit(exit_output_lost);
+    }
 }
 
 void run_command(std::string_view) {

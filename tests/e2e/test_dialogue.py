@@ -18,7 +18,8 @@ class Terminal(unittest.TestCase):
             child = spawn(folder, **UTF8)
             child.logfile_read = io.BytesIO()  # everything, for the handover at the end
             child.expect_exact("Ile pytań z rzędu ma być poprawnie ?: ".encode())
-            self.assertIn(TITLE + GREEN, child.before)
+            # The title saved and the alternate screen entered before anything is drawn.
+            self.assertTrue(child.before.startswith(TITLE + GREEN), child.before)
             child.sendline(b"0")
             child.expect_exact("Musisz wprowadzić liczbę naturalną dodatnią: ".encode())
             self.assertIn(RED, child.before)

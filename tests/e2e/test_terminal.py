@@ -312,18 +312,24 @@ class UserScreen(ShellScreen, unittest.TestCase):
                     self.assertIn(prompt, self.joined(session))
                     session.send(b"\x03")
                     self.assert_terminal_as_found(session)
-        with self.subTest("the key prompt at 47 columns before any clear"):
-            # No dane.txt: the failure message and the key prompt, which fills its row,
-            # then Ctrl+C. The hand-back must start at the message, not a row above it.
-            with Folder() as folder:
+        for key in (b"\x03", b"q"):
+            with self.subTest("the key prompt at 47 columns", key=key), Folder() as folder:
+                # No dane.txt: the failure message and the key prompt, which fills its
+                # row. Ctrl+C leaves nothing of the drill on the user's screen; a key
+                # leaves the message's two lines below the command line.
                 session = self.shell(folder, columns=47)
                 session.send(config.program.encode() + b"\n")
                 session.wait_for("klawisz")
-                session.send(b"\x03")
+                session.send(key)
                 self.assert_terminal_as_found(session)
                 everything = session.history() + session.lines()
-                self.assertIn("READY> " + config.program, "".join(everything))
-                self.assertIn("BŁĄD: Nie znaleziono dane.txt", everything)
+                command = everything.index("READY> " + config.program)
+                after = everything[command + 1:command + 4]
+                if key == b"\x03":
+                    self.assertNotIn("BŁĄD: Nie znaleziono dane.txt", everything)
+                else:
+                    self.assertEqual(after, ["", "BŁĄD: Nie znaleziono dane.txt",
+                                             "Sprawdź, czy plik i program znajdują się w tym"], everything)
         with self.subTest("a question of 80 cells"):
             word = "a" * 78
             with Folder(word.encode()) as folder:
@@ -357,7 +363,8 @@ class UserScreen(ShellScreen, unittest.TestCase):
                 self.assertEqual(session.lines()[1:4], ["kot: " + typed, "", "Źle! Prawidłowe odpowiedzi:"])
                 session.send(b"\x03")
                 self.assert_terminal_as_found(session)
-                self.assertIn(prompt + " 12", session.history() + session.lines())
+                # Ended by Ctrl+C: nothing of the drill was drawn on the user's screen.
+                self.assertNotIn(prompt + " 12", session.history() + session.lines())
 
     def test_long_line_wraps_and_edits(self):
         with Folder(b"kot") as folder:

@@ -1,0 +1,261 @@
+"""The drill in a real terminal emulator (tmux), from an interactive shell: the user's
+screen is never drawn on, whatever the window and the job control do, and what lasts is
+written below the shell's lines after exit. tmux re-wraps the main screen on a resize
+and wraps wide characters as the terminals people use do; pyte does neither."""
+import os
+import re
+import time
+import unittest
+
+from harness import SANITIZED, Folder, config
+from tmux_terminal import Tmux
+
+SHELL_LINES = ["SHELL-LINE-%02d" % n for n in (1, 2, 3)]
+TARGET_PROMPT = "Ile pytań z rzędu ma być poprawnie ?:"
+
+
+def summary(target, right, wrong, time_words=r"[0-9]+ sekund[ay]?"):
+    """The summary's lines as patterns."""
+    return [re.escape(line) for line in (
+        "", "Odpowiedziałeś poprawnie na %d pytań z rzędu" % target,
+        "Prawidłowych odpowiedzi: %d" % right, "Błędnych odpowiedzi: %d" % wrong)] + \
+        ["Czas: " + time_words]
+
+
+class RealTerminal(unittest.TestCase):
+    def shell(self, folder, columns, rows=16, **extra_env):
+        """A shell in tmux whose output is recorded (pipe-pane) from the start. Its first
+        lines are not an exact number of rows at any width the tests use: tmux joins a
+        row that text filled exactly with the row below when it re-wraps."""
+        t = Tmux(folder, columns, rows, **extra_env)
+        t.recording = os.path.join(folder.path, "pane.bytes")
+        t.tmux("pipe-pane", "-o", "cat >> '%s'" % t.recording)
+        t.type("stty -g > before; printf 'SHELL-LINE-%02d\\n' 1 2 3     ")
+        t.wait_for(lambda: "SHELL-LINE-03\nREADY>" in t.screen(joined=True))
+        return t
+
+    def start(self, t, command=None, shown="?:"):
+        t.type(command or config.program)
+        t.wait_for(lambda: t.alternate() and shown in t.screen(joined=True))
+
+    def recorded(self, t, start=0):
+        with open(t.recording, "rb") as f:
+            return f.read()[start:]
+
+    def assert_shell_lines(self, lines):
+        """The shell's lines, each once, in order. (Joined up first: at a few columns tmux
+        may split a wrapped line where its scrollback meets the window.)"""
+        everything = "".join(lines)
+        self.assertIn("".join(SHELL_LINES), everything, lines)
+        self.assertEqual(everything.count("SHELL-LINE-0"), 3, lines)
+
+    def assert_left_as_found(self, t, transcript=(), after=None):
+        """Back at the shell on the main screen: the shell's lines all there once, no
+        coloured cell, the input mode as it was. After the hand-back the program wrote
+        exactly the lines `transcript` (patterns, each ended by a line end), and they
+        stand below the last command line that holds `after` (the one that started the
+        drill, unless given)."""
+        t.wait_for_shell()
+        lines = [line.rstrip() for line in t.everything()]
+        self.assert_shell_lines(lines)
+        self.assertNotIn("\x1b[", "\n".join(t.everything(colours=True)))
+        # What was written after the last hand-back, up to the shell's next prompt.
+        written = self.recorded(t)
+        back = written.rindex(b"\x1b[?1049l\x1b[0m\x1b[23;0t") + 19
+        kept = written[back:].decode().replace("\x1b[?2004h", "").split("READY> ")[0]
+        kept = kept.replace("\r\n", "\n")
+        pattern = "".join(line + " *\n" for line in transcript)
+        self.assertRegex(kept.rstrip("\n") if not transcript else kept, "^" + pattern + "$")
+        # On the screen, below the command (tmux may join a row that text filled
+        # exactly with an empty row below it, so empty lines are left out here).
+        command = max(i for i, line in enumerate(lines)
+                      if line.startswith("READY>") and (after or config.program) in line)
+        end = next(i for i in range(command + 1, len(lines)) if lines[i].startswith("READY>"))
+        below = [line for line in lines[command + 1:end] if line]
+        if after:  # the shell's fg shows the job's command first
+            self.assertEqual(below[:1], [config.program], lines)
+            below = below[1:]
+        expected = [line for line in transcript if line]
+        self.assertEqual(len(below), len(expected), lines)
+        for line, pattern in zip(below, expected):
+            self.assertRegex(line, "^" + pattern + "$", lines)
+        t.type("stty -g | cmp -s - before && echo same-$((6*7))")
+        t.wait_for("same-42")
+
+    def test_resizes_leave_the_shell_lines_intact(self):
+        # (columns at the start, where the window is resized, columns after, the end)
+        rows = [
+            (30, "target", 80, "ctrl-c"),
+            (80, "target", 30, "ctrl-c"),
+            (80, "target", 38, "finished"),  # the target prompt then fills its row
+            (80, "question", 30, "finished"),
+            (30, "question", 100, "ctrl-c"),
+        ]
+        for start, moment, columns, end in rows:
+            with self.subTest(start=start, at=moment, to=columns, end=end), \
+                    Folder(b"kot") as folder, self.shell(folder, start) as t:
+                self.start(t)
+                if moment == "target":
+                    t.text("1")
+                    typed = TARGET_PROMPT + " 1"
+                else:
+                    t.type("1")
+                    t.wait_for("kot:")
+                    t.text("ko")
+                    typed = "kot: ko"
+                t.wait_for(typed)
+                t.resize(columns)
+
+                def shown_once(text):
+                    # Blanks and row ends left out: a prompt that fills its row exactly
+                    # has the typed text on the next row.
+                    flat = t.screen().replace(" ", "").replace("\n", "")
+                    self.assertEqual(flat.count(text.replace(" ", "")), 1, t.screen())
+                t.holds(lambda: shown_once(typed))
+                t.text("x")  # typed after the resize: nothing shown is erased
+                t.holds(lambda: shown_once(typed + "x"))
+                t.keys("BSpace")
+                t.holds(lambda: shown_once(typed))
+                if end == "ctrl-c":
+                    t.keys("C-c")
+                    self.assert_left_as_found(t)
+                    continue
+                if moment == "target":
+                    t.keys("Enter")
+                    t.wait_for("kot:")
+                    t.text("ko")
+                t.type("t")
+                t.wait_for("klawisz")
+                t.text("q")
+                self.assert_left_as_found(t, ["", re.escape(TARGET_PROMPT + " 1")] + summary(1, 1, 0))
+
+    def test_piped_input_where_the_prompt_fills_its_row(self):
+        for columns in (38, 19):
+            with self.subTest(columns=columns), Folder(b"kot") as folder, \
+                    self.shell(folder, columns) as t:
+                t.type("printf '1\\nkot\\nk' | " + config.program)
+                self.assert_left_as_found(t, ["", re.escape(TARGET_PROMPT)] + summary(1, 1, 0))
+
+    def test_failure_leaves_its_two_lines(self):
+        with Folder() as folder, self.shell(folder, 80) as t:
+            self.start(t, shown="klawisz")
+            t.text("q")
+            self.assert_left_as_found(t, ["", "BŁĄD: Nie znaleziono dane.txt",
+                                          "Sprawdź, czy plik i program znajdują się w tym samym folderze"])
+
+    def test_ctrl_z_and_fg_at_the_target_prompt(self):
+        with Folder(b"kot") as folder, self.shell(folder, 60) as t:
+            self.start(t)
+            t.keys("C-z")
+            t.wait_for(lambda: not t.alternate() and "Stopped" in t.screen())
+            t.type("fg")
+            t.wait_for(lambda: t.alternate() and "?:" in t.screen())
+            t.type("1")
+            t.wait_for("kot:")
+            t.type("kot")
+            t.wait_for("klawisz")
+            t.text("q")
+            # The main screen holds no cell in the drill's colours.
+            self.assert_left_as_found(t, ["", re.escape(TARGET_PROMPT + " 1")] + summary(1, 1, 0),
+                                      after="READY> fg")
+
+    def test_bg_and_kill_write_nothing_from_the_background(self):
+        with Folder(b"kot") as folder, self.shell(folder, 70) as t:
+            self.start(t)
+            t.type("2")
+            t.wait_for("kot:")
+            t.keys("C-z")
+            t.wait_for(lambda: not t.alternate() and "Stopped" in t.screen())
+            t.wait_for_shell()
+            mark = len(self.recorded(t))
+            t.type("bg")
+            # Continued in the background, it stops again before it touches the terminal.
+            t.wait_for(lambda: t.screen().count("Stopped") >= 2)
+            t.type("echo between")
+            t.wait_for("\nbetween")
+            t.type("kill %1; while kill -0 %1 2>/dev/null; do sleep 0.1; done; echo gone-$((6*7))")
+            t.wait_for("gone-42")
+            t.keys("Enter")  # a late job report may stand where the prompt was
+            t.wait_for_shell()
+            written = self.recorded(t, mark)
+            for sequence in (b"\x1b[?1049", b"\x1b[23;0t", b"\x1b[22;0t", b"\x1b[0;9", b"\x1b]2;"):
+                self.assertNotIn(sequence, written)
+            lines = t.everything()
+            self.assert_shell_lines(lines)
+            self.assertIn("between", lines)
+
+    def test_a_stop_in_the_red_pause_keeps_what_is_left_of_it(self):
+        with Folder(b"kot") as folder, self.shell(folder, 70) as t:
+            self.start(t)
+            t.type("1")
+            t.wait_for("kot:")
+            t.type("x")
+            t.wait_for("Źle!")
+            t.keys("C-z")
+            t.wait_for(lambda: not t.alternate() and "Stopped" in t.screen())
+            time.sleep(4)  # longer than the whole pause
+            t.type("fg")
+            t.wait_for(lambda: t.alternate() and "Źle!" in t.screen())
+            time.sleep(1)
+            self.assertIn("Źle! Prawidłowe odpowiedzi:", t.screen())
+            t.wait_for(lambda: "Źle!" not in t.screen() and "kot:" in t.screen(), timeout=8)
+            t.keys("C-c")
+            self.assert_left_as_found(t, after="READY> fg")
+
+    def test_wide_characters_at_the_right_margin(self):
+        # A character of two cells that does not fit at the end of a row goes to the next
+        # row; the editor's cursor must count it so, for the line and every repaint.
+        phrase = "日本語の文章を入力します。" * 10 + "すばらしい"  # 135 characters, 270 cells
+        rows = [(5, "漢" * 6), (80, phrase[:134])]
+        for columns, typed in rows:
+            with self.subTest(columns=columns), Folder(b"k") as folder, \
+                    self.shell(folder, columns) as t:
+                self.start(t)
+                t.type("1")
+                t.wait_for(lambda: "k:" in t.screen())
+                t.text(typed)
+                t.wait_for(lambda: typed in t.screen(joined=True).replace(" ", ""))
+                t.keys("Home")
+                t.text("X")
+
+                def shown_once_cursor_after_x():
+                    text = t.screen(joined=True).replace(" ", "")
+                    self.assertEqual(text.count("k:X" + typed), 1, t.screen())
+                    # The cursor on the character after X: on row 1 after "k: X", or at
+                    # the start of the next row when that character does not fit.
+                    self.assertEqual(t.cursor(), (4, 1) if columns > 5 else (0, 2), t.screen())
+                t.holds(shown_once_cursor_after_x)
+                if columns > 5:
+                    # And after a repaint at another width. (Not at 5 columns: tmux itself
+                    # breaks the shell's lines there when it re-wraps its main screen.)
+                    t.resize(columns + 2)
+                t.keys("Right")
+                t.holds(lambda: self.assertEqual(
+                    t.screen(joined=True).replace(" ", "").count("k:X" + typed), 1, t.screen()))
+                t.text("Y")
+                t.holds(lambda: self.assertEqual(
+                    t.screen(joined=True).replace(" ", "").count("k:X" + typed[0] + "Y" + typed[1:]),
+                    1, t.screen()))
+                t.keys("C-c")
+                self.assert_left_as_found(t)
+
+    @unittest.skipIf(SANITIZED, "the sanitizer's runtime must be loaded first")
+    def test_a_terminal_that_refuses_the_input_mode(self):
+        # The terminal keeps its own line input: it echoes the typed answer, which stays
+        # on the screen with the listing after it.
+        shim = os.path.join(os.environ["KESTRINO_SHIMS"], "refuse_input_mode.so")
+        with Folder(b"kot") as folder, self.shell(folder, 70) as t:
+            self.start(t, "LD_PRELOAD=%s %s" % (shim, config.program))
+            t.type("1")
+            t.wait_for("kot:")
+            t.type("xyz")
+            t.wait_for(" - kot")
+            lines = [line.rstrip() for line in t.screen().split("\n")]
+            self.assertEqual(lines[1:7], ["kot: xyz", "", "Źle! Prawidłowe odpowiedzi:", " - kot",
+                                          " - kot", ""], t.screen())
+            t.keys("C-c")
+            self.assert_left_as_found(t)
+
+
+if __name__ == "__main__":
+    unittest.main()
