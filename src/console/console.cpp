@@ -58,6 +58,7 @@ constexpr std::string_view erase_all = "\x1b[H\x1b[2J";
 // Taking the terminal, and handing it back: the same bytes on every way out.
 constexpr std::string_view save_title = "\x1b[22;0t";
 constexpr std::string_view enter_alternate = "\x1b[?1049h";
+constexpr std::string_view take_terminal = "\x1b[22;0t\x1b[?1049h";
 constexpr std::string_view hand_back = "\x1b[?1049l\x1b[0m\x1b[23;0t";
 
 // Text shown by the dialogue, also kept for a repaint in the terminal form.
@@ -125,14 +126,13 @@ void flush(console &c) {
         return;
     if (c.form == console_form::terminal && !c.terminal.taken) {
         // The first bytes: the title saved and the alternate screen entered, written
-        // together with the hand-back that undoes them.
-        c.terminal.taken = true;
-        std::string take(save_title);
-        take += enter_alternate;
+        // together with the hand-back that undoes them. Taken only once both are done:
+        // an allocation that fails on the way leaves it to be tried again.
         if (c.io.write)
-            c.out.insert(0, take);
+            c.out.insert(0, take_terminal);
         else
-            platform::set_terminal_handover(take, hand_back, resume_bytes(c));
+            platform::set_terminal_handover(take_terminal, hand_back, resume_bytes(c));
+        c.terminal.taken = true;
     }
     if (c.io.write)
         c.io.write(c.io.context, c.out);
@@ -235,11 +235,19 @@ console open_console() {
 void close_console(console &c) {
     if (c.io.write)
         return;
-    flush(c);
+    // Nothing here may end the program before the terminal is handed back: output that
+    // cannot be written for want of memory is dropped.
+    try {
+        flush(c);
+    } catch (...) {
+    }
     platform::close_streams();
     // What the drill ended with stays on the user's screen, in the terminal's colours.
-    if (!c.terminal.kept.empty())
-        platform::write_out(c.terminal.kept);
+    try {
+        if (!c.terminal.kept.empty())
+            platform::write_out(c.terminal.kept);
+    } catch (...) {
+    }
 }
 
 void set_title(console &c, std::string_view title) {

@@ -144,10 +144,11 @@ void take_terminal() {
     if (!to_take)
         return;
     wait_for_foreground();
-    sigset_t stop, previous;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    ::sigprocmask(SIG_BLOCK, &stop, &previous);
+    // Every signal blocked: a handler finds the terminal either still handed back or
+    // taken whole, the input mode and the screen together.
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, &previous);
     to_take = 0;
     handed_back = 0;
     if (raw_input)
@@ -256,7 +257,15 @@ streams open_streams() {
         drill_termios.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         drill_termios.c_cc[VMIN] = 1;
         drill_termios.c_cc[VTIME] = 0;
+        // Started in the background, it waits for fg before it changes the terminal.
+        // Every signal blocked while the mode is set and recorded: a handler that came
+        // between the two would leave the terminal in the drill's mode.
+        wait_for_foreground();
+        sigset_t all, previous;
+        sigfillset(&all);
+        ::sigprocmask(SIG_BLOCK, &all, &previous);
         raw_input = ::tcsetattr(STDIN_FILENO, TCSANOW, &drill_termios) == 0;
+        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     }
     // A terminal that refuses the input mode keeps its own line input: the console's
     // line editing and echo, read line by line.

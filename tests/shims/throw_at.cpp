@@ -2,7 +2,9 @@
 // (from 1) by operator new throws std::bad_alloc, or, with THROW_WHAT=other, an
 // exception of another kind. Every allocation is counted, so that a test can make each
 // one in turn fail, as SQLite tests its allocation failures. THROW_COUNT=FILE writes the
-// number of allocations made to FILE at exit.
+// number of allocations made to FILE at exit. Only the throwing forms are counted: a
+// nothrow allocation cannot fail in any other way than memory running out, which the
+// tests bring about with a memory limit instead.
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -47,6 +49,12 @@ void *operator new(std::size_t size) {
 }
 void *operator new[](std::size_t size) {
     return allocate(size);
+}
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
+    return std::malloc(size == 0 ? 1 : size);
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
+    return std::malloc(size == 0 ? 1 : size);
 }
 void operator delete(void *p) noexcept {
     std::free(p);

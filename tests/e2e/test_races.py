@@ -1,0 +1,150 @@
+"""Every race point made reachable: a signal at each system call the dialogue makes, and
+an exception at each allocation, one run for each; every run ends with the terminal
+handed back (its input mode, the main screen, the title) and a status the shell can
+tell apart. A signal that lands between two steps of the hand-back, or an exception
+thrown where nothing catches it, shows here, not only once in a long while."""
+import os
+import signal
+import termios
+import time
+import unittest
+
+import pexpect
+
+from harness import KEY_PROMPT, SANITIZED, UTF8, Folder, Session, config, env
+
+# The system calls a signal is put at, in turn: those the program waits, writes, reads,
+# masks signals and asks the terminal's size with.
+CALLS = ("read", "write", "pselect6", "rt_sigprocmask", "ioctl")
+
+
+def fresh_termios():
+    """The settings of a new pseudo-terminal, as each run's starts."""
+    child = pexpect.spawn("true")
+    child.expect(pexpect.EOF)
+    settings = termios.tcgetattr(child.child_fd)
+    child.close()
+    return settings
+
+
+def stopped_child(parent, name="kestrino"):
+    """The pid of `parent`'s child `name` when it is stopped (not by its tracer)."""
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            comm = stat[stat.index("(") + 1:stat.rindex(")")]
+            fields = stat.rsplit(")", 1)[1].split()
+            if comm == name and int(fields[1]) == parent and fields[0] == "T":
+                return int(entry)
+    return None
+
+
+def drill(folder, argv, extra_env=None, timeout=30):
+    """Runs one drill (a target of 1, the right answer, a key) in a pseudo-terminal
+    under a terminal emulator, answering each prompt as it shows; a program stopped
+    meanwhile is continued, as fg does. Returns the session, the exit status and the
+    terminal's settings once the program has ended."""
+    session = Session(argv, folder.path, env(TERM="xterm", **UTF8, **(extra_env or {})), 24, 80)
+    steps = [("?:", b"1\r"), ("kot:", b"kot\r"), (KEY_PROMPT.decode(), b"q")]
+    deadline = time.monotonic() + timeout
+    while session.pump(0.02):
+        shown = [step for step in steps if step[0] in session.text()]
+        if shown:  # a failure may bring the key prompt first
+            steps.remove(shown[0])
+            session.send(shown[0][1])
+        pid = stopped_child(session.child.pid)
+        if pid:
+            os.kill(pid, signal.SIGCONT)
+        if time.monotonic() > deadline:
+            raise AssertionError("the drill did not end:\n" + session.text())
+    settings = termios.tcgetattr(session.child.child_fd)
+    return session, session.finish(), settings
+
+
+class Races(unittest.TestCase):
+    def assert_handed_back(self, run, settings, what):
+        session, _, settings_after = run
+        self.assertIsNone(session.screen.main, what)  # off the alternate screen
+        self.assertEqual(session.screen.title, "shell", what)
+        self.assertEqual(session.screen.titles, [], what)  # none saved and left
+        self.assertEqual(settings_after, settings, what)
+        colours = [session.raw.rfind(c) for c in (b"\x1b[0;92;40m", b"\x1b[0;91;40m", b"\x1b[0;93;40m")]
+        self.assertGreaterEqual(session.raw.rfind(b"\x1b[0m"), max(colours), what)  # colours back
+
+    def call_counts(self, folder):
+        """How many of each system call in CALLS one whole dialogue makes."""
+        trace = os.path.join(folder.path, "trace")
+        _, status, _ = drill(folder, ["strace", "-f", "-o", trace, "-e",
+                                      "trace=" + ",".join(CALLS), config.program])
+        self.assertEqual(status, 0)
+        counts = dict.fromkeys(CALLS, 0)
+        with open(trace) as f:
+            for line in f:
+                name = line.split()[1].split("(")[0]
+                if name in counts and "resumed>" not in line:
+                    counts[name] += 1
+        os.remove(trace)
+        return counts
+
+    def signal_at_every_call(self, sig, expected_status):
+        settings = fresh_termios()
+        with Folder(b"kot") as folder:
+            counts = self.call_counts(folder)
+            self.assertGreater(sum(counts.values()), 40, counts)
+            for call, count in counts.items():
+                for n in range(1, count + 2):
+                    what = "%s at %s number %d" % (sig.name, call, n)
+                    run = drill(folder, [
+                        "strace", "-f", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+                        "inject=%s:signal=%s:when=%d" % (call, sig.name, n), config.program])
+                    session, status, _ = run
+                    if n > count:
+                        self.assertEqual(status, 0, what)
+                    else:
+                        self.assertIn(status, expected_status, what)
+                    self.assert_handed_back(run, settings, what)
+                    if status == 0:  # the drill went on to its end: the summary stays
+                        self.assertIn("Prawidłowych odpowiedzi: 1", session.text(), what)
+
+    def test_sigterm_at_every_call(self):
+        self.signal_at_every_call(signal.SIGTERM, {128 + signal.SIGTERM})
+
+    def test_sigtstp_at_every_call(self):
+        # The drill stops (or, where no shell can continue it, goes straight on), is
+        # continued and taken again, and runs to its end.
+        self.signal_at_every_call(signal.SIGTSTP, {0})
+
+    def test_sigwinch_at_every_call(self):
+        self.signal_at_every_call(signal.SIGWINCH, {0})
+
+    @unittest.skipIf(SANITIZED, "the sanitizer's runtime must be loaded first")
+    def test_an_exception_at_every_allocation(self):
+        # The first allocation throwing, then the second, and so on to the end of a
+        # dialogue: memory running out ends with status 3, anything else with 5, and
+        # never with an abort; the terminal is handed back each time.
+        shim = os.path.join(os.environ["KESTRINO_SHIMS"], "throw_at.so")
+        settings = fresh_termios()
+        with Folder(b"kot") as folder:
+            count_file = os.path.join(folder.path, "allocations")
+            _, status, _ = drill(folder, [config.program],
+                                 {"LD_PRELOAD": shim, "THROW_COUNT": count_file})
+            self.assertEqual(status, 0)
+            with open(count_file) as f:
+                count = int(f.read())
+            os.remove(count_file)
+            self.assertGreater(count, 10)
+            for what_kind, status_expected in (("bad_alloc", 3), ("other", 5)):
+                for n in range(1, count + 2):
+                    what = "%s at allocation %d of %d" % (what_kind, n, count)
+                    run = drill(folder, [config.program], {
+                        "LD_PRELOAD": shim, "THROW_AT": str(n), "THROW_WHAT": what_kind})
+                    self.assertEqual(run[1], 0 if n > count else status_expected, what)
+                    self.assert_handed_back(run, settings, what)
+
+
+if __name__ == "__main__":
+    unittest.main()
