@@ -1,6 +1,7 @@
 #include "console/console.hpp"
 
 #include "console/console_detail.hpp"
+#include "platform/platform.hpp"
 #include "recording_console.hpp"
 
 #include <gtest/gtest.h>
@@ -179,7 +180,8 @@ TEST(ConsoleTerminal, TextIsPlacedAsTerminalsWrapIt) {
         {5, 4, han, 1, 2},
         {4, 0, "\xc5\xbc\xc3\xb3\xc5\x82w", 0, 4}, // żółw: one cell a letter
     };
-    ASSERT_TRUE(std::setlocale(LC_CTYPE, "C.UTF-8"));
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8") || platform::char_width(0x6F22) != 2)
+        GTEST_SKIP() << "no character widths here: the Windows form has no line editor";
     for (const row &r : rows) {
         captured t(console_form::terminal);
         t.c.terminal.columns = static_cast<int>(r.columns);
@@ -227,6 +229,7 @@ TEST(ConsoleLineEditor, KeysEditTheLine) {
          "żłw" + left + left + "ó\n",
          {"żółw", std::nullopt}},
         {"backspace takes a whole letter", "kż\x7fot\n", {"kot", std::nullopt}},
+        {"a Tab is typed into the line", "a\tb\x01\t\n", {"\ta\tb", std::nullopt}},
         {"Ctrl+D on an empty line ends the input", "\x04kot\n", {std::nullopt}},
         {"Ctrl+D in a line is ignored", "ko\x04t\n", {"kot", std::nullopt}},
         {"the end of input ends a last line", "kot", {"kot", std::nullopt}},
@@ -335,12 +338,17 @@ TEST(ConsoleWords, ControlCharactersAreShownAsText) {
     }
 }
 
-TEST(ConsoleWords, WindowsFormWritesWordsUnchanged) {
-    captured t(console_form::windows);
-    console &c = t.c;
-    write_word(c, "\x1b[2J");
-    end_line(c);
-    EXPECT_EQ(t.r.record, "\x1b[2J\n");
+// No form lets a word drive the console: the Windows console too would act on a CR, a
+// backspace or a bell written to it.
+TEST(ConsoleWords, EveryFormShowsControlCharactersAsText) {
+    for (console_form form : {console_form::windows, console_form::terminal, console_form::plain}) {
+        captured t(form);
+        console &c = t.c;
+        write_word(c, "kot\rXY\x08\x07\x1b[2J");
+        end_line(c);
+        EXPECT_NE(t.r.record.find("kot^MXY^H^G^[[2J\n"), std::string::npos)
+            << static_cast<int>(form) << testing::PrintToString(t.r.record);
+    }
 }
 
 } // namespace

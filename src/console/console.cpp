@@ -353,10 +353,6 @@ void write_text(console &c, std::string_view cp852) {
 }
 
 void write_word(console &c, std::string_view word) {
-    if (c.form == console_form::windows) {
-        show_text(c, word);
-        return;
-    }
     std::string text;
     append_visible(text, word, c.encoding);
     show_text(c, text);

@@ -154,7 +154,7 @@ key next_key(console &c) {
     default:
         break;
     }
-    if (b < 0x20)
+    if (b < 0x20 && b != '\t') // a Tab is typed into the line, shown as ^I
         return take(1, key_kind::ignored);
     if (b >= 0x80 && c.encoding == text_encoding::utf8) {
         // A letter of several bytes: wait for the rest of it when it is still to come.

@@ -11,7 +11,8 @@
 //   ends the input, as does a 0x1A byte.
 // Esc is a key of its own unless the next byte makes one of those sequences: ESC [
 // followed by a whole control sequence, or ESC O followed by the letter of a key. Every
-// other control sequence and control character is read whole and ignored.
+// other control sequence and control character is read whole and ignored, except a
+// Tab, which is typed into the line like a letter (and shown as ^I).
 #pragma once
 
 #include "console/console.hpp"

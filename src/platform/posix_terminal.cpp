@@ -34,6 +34,7 @@
 #include <ctime>
 #include <cwchar>
 #include <fcntl.h>
+#include <string>
 #include <string_view>
 #include <sys/ioctl.h>
 #include <sys/select.h>
@@ -56,6 +57,20 @@ termios saved_termios, drill_termios;
 // The signal mask of the waits: the screen's signals let in. Set once they are blocked.
 sigset_t wait_mask;
 bool screen_signals_blocked = false;
+
+// The locale's codeset is code page 852: the program works in UTF-8 inside, as on
+// every other terminal and on Windows, and its text is converted at this edge, out to
+// code page 852 (a character it lacks as '?') and typed bytes in from it.
+bool cp852_terminal = false;
+
+// The bytes as the terminal takes them.
+std::string_view at_edge(std::string_view utf8, std::string &converted) {
+    if (!cp852_terminal)
+        return utf8;
+    converted.clear();
+    append_utf8_as_cp852(converted, utf8);
+    return converted;
+}
 
 // The hand-back bytes, set by the console with signals blocked.
 struct handover_text {
@@ -219,7 +234,7 @@ void check_standard_descriptors() {
 streams open_streams() {
     check_standard_descriptors();
     streams s;
-    s.encoding = console_encoding();
+    cp852_terminal = console_encoding() == text_encoding::cp852;
     const bool input_is_terminal = ::isatty(STDIN_FILENO) == 1;
     const char *term = std::getenv("TERM");
     const bool terminal =
@@ -284,7 +299,9 @@ void close_streams() {
         ::sigprocmask(SIG_SETMASK, &wait_mask, nullptr);
 }
 
-void write_out(std::string_view bytes) {
+void write_out(std::string_view text) {
+    std::string converted;
+    const std::string_view bytes = at_edge(text, converted);
     take_terminal(); // nothing of the drill is written on the user's screen
     // A broken pipe has already ended the process by SIGPIPE; any other failure (a full
     // disk, a device error) leaves nobody to show the dialogue to.
@@ -293,6 +310,19 @@ void write_out(std::string_view bytes) {
         std::_Exit(exit_output_lost);
     }
 }
+
+namespace {
+
+// Reads what is there: the bytes read, 0 at the end of input or on an error, -1 when a
+// signal came first.
+long read_input(char *buffer, std::size_t size) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, size);
+    if (n < 0)
+        return errno == EINTR || errno == EAGAIN ? -1 : 0;
+    return static_cast<long>(n);
+}
+
+} // namespace
 
 long read_terminal(char *buffer, std::size_t size, int timeout_ms, bool screen_events) {
     // The screen's signals are blocked here: one that came before is in the flags, one
@@ -308,10 +338,14 @@ long read_terminal(char *buffer, std::size_t size, int timeout_ms, bool screen_e
                   screen_events && screen_signals_blocked ? &wait_mask : nullptr);
     if (ready <= 0)
         return -1; // the time ran out, or a signal came
-    ssize_t n = ::read(STDIN_FILENO, buffer, size);
-    if (n < 0)
-        return errno == EINTR || errno == EAGAIN ? -1 : 0;
-    return static_cast<long>(n);
+    if (cp852_terminal) {
+        // Code page 852 bytes, three UTF-8 bytes at most each.
+        char bytes[2048];
+        const long n = read_input(bytes, std::min(sizeof bytes, size / 3));
+        return n <= 0 ? n
+                      : write_cp852_as_utf8(buffer, {bytes, static_cast<std::size_t>(n)}) - buffer;
+    }
+    return read_input(buffer, size);
 }
 
 screen_event take_screen_event() {
@@ -336,6 +370,8 @@ int terminal_columns() {
 }
 
 int char_width(char32_t code_point) {
+    if (cp852_terminal)
+        return 1; // a letter of code page 852, or '?' for one it lacks
     int width = ::wcwidth(static_cast<wchar_t>(code_point));
     return width < 0 ? 1 : width;
 }
@@ -359,7 +395,9 @@ std::uint32_t sleep(std::uint32_t ms) {
 }
 
 void set_terminal_handover(std::string_view take, std::string_view back, std::string_view resume) {
-    wait_for_foreground(); // nothing is written from the background
+    std::string converted;
+    resume = at_edge(resume, converted); // it holds the title
+    wait_for_foreground();               // nothing is written from the background
     // Blocked while the bytes change and `take` is written, so that a handler never
     // writes half of them, nor a hand-back for what the terminal has not been given.
     sigset_t all, previous;

@@ -146,14 +146,18 @@ long read_terminal(char *buffer, std::size_t size, int, bool) {
     HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
     if (is_console(in))
         return read_console(in, buffer, size);
-    // Code page 852 bytes, three UTF-8 bytes at most each.
+    // Redirected: code page 852 bytes (three UTF-8 bytes at most each), taken one at a
+    // time up to the end of the line, so that nothing after it is read ahead: "pause"
+    // reads the closing key from the same pipe or file.
     char bytes[2048];
-    const int n =
-        _read(_fileno(stdin), bytes, static_cast<unsigned>(std::min(sizeof bytes, size / 3)));
-    if (n <= 0)
+    std::size_t n = 0;
+    const std::size_t most = std::min(sizeof bytes, size / 3);
+    while (n < most && _read(_fileno(stdin), bytes + n, 1) == 1)
+        if (bytes[n++] == '\n' || bytes[n - 1] == '\x1a')
+            break;
+    if (n == 0)
         return 0;
-    return static_cast<long>(write_cp852_as_utf8(buffer, {bytes, static_cast<std::size_t>(n)}) -
-                             buffer);
+    return static_cast<long>(write_cp852_as_utf8(buffer, {bytes, n}) - buffer);
 }
 
 screen_event take_screen_event() {

@@ -129,8 +129,31 @@ class Encodings(unittest.TestCase):
     def test_utf8_file_on_utf8_terminal(self):
         self.drill(POLISH.encode("utf-8"), "C.UTF-8", "utf-8")
 
-    def test_code_page_852_file_on_code_page_852_terminal(self):
-        self.drill(POLISH.encode("cp852"), "pl_PL.CP852", "cp852")
+    def test_files_on_code_page_852_terminal(self):
+        # Each line valid UTF-8 is read as UTF-8, any other as code page 852, a BOM at the
+        # start dropped; the terminal gets code page 852 and types it.
+        lines = POLISH.split("\n")
+        files = {
+            "code page 852": POLISH.encode("cp852"),
+            "UTF-8": POLISH.encode(),
+            "UTF-8 with a BOM": b"\xef\xbb\xbf" + POLISH.encode(),
+            "mixed": b"\r\n".join([lines[0].encode("cp852"), lines[1].encode(),
+                                    lines[2].encode("cp852")]),
+        }
+        for name, content in files.items():
+            with self.subTest(file=name):
+                self.drill(content, "pl_PL.CP852", "cp852")
+
+    def test_listing_and_lacking_characters_on_code_page_852_terminal(self):
+        # After a wrong answer the listing in code page 852, no BOM in it; a character
+        # code page 852 lacks is shown as '?'.
+        with Folder(b"\xef\xbb\xbf" + "żółw,кот".encode()) as folder:
+            code, out, _ = run_piped(folder, b"1\nx\n", {"LC_ALL": "pl_PL.CP852"})
+        self.assertEqual(code, 2)
+        text = out.decode("cp852")
+        self.assertRegex(text, "\n(żółw|\\?\\?\\?): \nŹle! Prawidłowe odpowiedzi:\n - (\\?\\?\\?|żółw)\n")
+        self.assertNotIn("\ufeff", out.decode("cp852", "replace"))
+        self.assertNotIn(b"\xef\xbb\xbf", out)
 
     def test_c_locale_and_no_locale_count_as_utf8(self):
         # A mixed file: two lines in code page 852, one in UTF-8; typed in UTF-8.

@@ -17,6 +17,9 @@ from harness import KEY_PROMPT, SANITIZED, UTF8, Folder, Session, config, env
 # masks signals and asks the terminal's size with.
 CALLS = ("read", "write", "pselect6", "rt_sigprocmask", "ioctl")
 
+# The leak checker of a sanitized build cannot work under a tracer.
+TRACED = {"ASAN_OPTIONS": "detect_leaks=0"}
+
 
 def fresh_termios():
     """The settings of a new pseudo-terminal, as each run's starts."""
@@ -79,7 +82,7 @@ class Races(unittest.TestCase):
         """How many of each system call in CALLS one whole dialogue makes."""
         trace = os.path.join(folder.path, "trace")
         _, status, _ = drill(folder, ["strace", "-f", "-o", trace, "-e",
-                                      "trace=" + ",".join(CALLS), config.program])
+                                      "trace=" + ",".join(CALLS), config.program], TRACED)
         self.assertEqual(status, 0)
         counts = dict.fromkeys(CALLS, 0)
         with open(trace) as f:
@@ -100,7 +103,7 @@ class Races(unittest.TestCase):
                     what = "%s at %s number %d" % (sig.name, call, n)
                     run = drill(folder, [
                         "strace", "-f", "-o", "/dev/null", "-e", "trace=" + call, "-e",
-                        "inject=%s:signal=%s:when=%d" % (call, sig.name, n), config.program])
+                        "inject=%s:signal=%s:when=%d" % (call, sig.name, n), config.program], TRACED)
                     session, status, _ = run
                     if n > count:
                         self.assertEqual(status, 0, what)

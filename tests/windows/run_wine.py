@@ -76,6 +76,27 @@ class Wine(unittest.TestCase):
         self.assertEqual(status, 2)
         self.assertIn(cp852("\n???: \nŹle! Prawidłowe odpowiedzi:\n - ???\n - ???\n"), out)
 
+    def test_closing_key_written_with_the_answers_into_an_open_pipe(self):
+        # Everything in one write, the pipe left open: the answers are read line by line
+        # and the key after them is left for "pause", which takes it.
+        folder = tempfile.mkdtemp(prefix="kestrino-wine-")
+        try:
+            with open(os.path.join(folder, "dane.txt"), "wb") as f:
+                f.write(b"kot")
+            child = subprocess.Popen(["wine", PROGRAM], cwd=folder, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            child.stdin.write(b"1\r\nkot\r\nk")
+            child.stdin.flush()
+            try:
+                status = child.wait(timeout=60)
+            finally:
+                child.kill()
+                child.stdin.close()
+            self.assertEqual(status, 0)
+            self.assertIn("Prawidłowych odpowiedzi: 1".encode("cp852"), child.stdout.read())
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
     def test_write_error_ends_with_status_4(self):
         folder = tempfile.mkdtemp(prefix="kestrino-wine-")
         try:
@@ -180,6 +201,32 @@ class WineConsole(unittest.TestCase):
 
     def test_utf8_console_code_page_65001(self):
         self.console_table("en_US.UTF-8", code_page=65001)
+
+    def test_control_characters_in_words_are_shown_as_text(self):
+        # A CR, a backspace and a bell inside a word: shown in caret form, nothing moves,
+        # nothing is erased.
+        s = self.session(b"ko\rXY\x08Z\x07t")
+        s.wait_for("Ile pytań z rzędu ma być poprawnie ?:", timeout=120)
+        s.send(b"1\r")
+        s.wait_for("\nko^MXY^HZ^Gt:")
+        s.send(b"x\r")
+        s.wait_for(lambda s: s.text().count(" - ") == 2)
+        self.assertEqual([line for line in s.lines() if line.startswith(" - ")], [" - ko^MXY^HZ^Gt"] * 2)
+        s.child.terminate(force=True)
+
+    def test_an_answer_whose_read_splits_a_character(self):
+        # The console hands a long line over in reads of 1024 UTF-16 units: the 1024th is
+        # the first half of a character outside the Basic Multilingual Plane, which must
+        # join the second half that the next read brings.
+        word = "a" * 1023 + "\U00020000"
+        s = self.session((word + "," + word).encode(), "en_US.UTF-8")
+        s.wait_for("Ile pytań z rzędu ma być poprawnie ?:", timeout=120)
+        s.send(b"1\r")
+        s.wait_for("aaaa")
+        s.send(word.encode() + b"\r")
+        s.wait_for("Błędnych odpowiedzi: 0", timeout=60)
+        s.send(b"k")
+        s.finish()
 
     def test_word_code_page_852_lacks(self):
         # A Cyrillic word from a UTF-8 file, shown and typed on an English console and on
