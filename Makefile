@@ -18,7 +18,7 @@ PREFIX ?= /usr/local
 export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 1797235200)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all run test deps windows arm64 package pack install bench fuzz clean
+.PHONY: all run test deps windows arm64 package pack install bench bench-baseline bench-build fuzz clean
 
 all:
 	@tools/install-deps $(BUILD_PACKAGES)
@@ -61,11 +61,18 @@ pack:
 test: deps
 	@tools/test-everything
 
-bench:
-	@tools/install-deps $(BUILD_PACKAGES) libbenchmark-dev
+# Instruction counts (valgrind), page faults and peak memory gate; times are reported.
+bench: bench-build
+	build/bench/bench/kestrino_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+# Writes bench/baseline.txt anew from this build: commit it with the change it measures.
+bench-baseline: bench-build
+	build/bench/bench/kestrino_bench --write-baseline
+
+bench-build:
+	@tools/install-deps $(BUILD_PACKAGES) libbenchmark-dev valgrind
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench
-	build/bench/bench/kestrino_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 # Each fuzz target for FUZZ_SECONDS from its seed corpus; what it finds stays in
 # build/asan/fuzz/work/ (a crash is saved as crash-* in the current folder).

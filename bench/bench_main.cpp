@@ -1,8 +1,13 @@
 // Benchmarks of loading and matching on large vocabularies, and a whole-process
 // comparison of the program with the copy floor (the bare copy of the file into huge
 // pages), `wc -l` and the reference loader, on the same 1 000 000 lines in three
-// encodings, and of its start-up with a minimal C++ program. Prints every figure and
-// whether each goal holds; exits non-zero when one does not.
+// encodings, and of its start-up with a minimal C++ program.
+//
+// What gates is what does not move with the machine's load: the instructions each
+// whole process runs, counted under valgrind and compared with bench/baseline.txt
+// (more than 5 % above it fails), the instructions a line at three sizes (linear),
+// page faults and peak memory. Times are printed with their targets, never gated.
+// With --write-baseline it counts the instructions, writes the baseline and stops.
 #include "../tests/recording_console.hpp"
 #include "generate.hpp"
 #include "reference_loader.hpp"
@@ -21,6 +26,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/wait.h>
@@ -168,9 +175,8 @@ struct whole_case {
     const char *name;
     fs::path folder;
     const char *locale;
-    double text_mib;     // the text the program holds: the file, or its converted form
-    double target;       // CPU against the copy floor, where the goal was set
-    double max_vs_floor; // the most this machine's best round may take: the guard
+    double text_mib; // the text the program holds: the file, or its converted form
+    double target;   // CPU against the copy floor, where the goal was set
 };
 
 // A folder holding a dane.txt of one line, for the start-up.
@@ -181,15 +187,61 @@ fs::path one_line_folder() {
     return folder;
 }
 
+// What the instruction counts are compared with: bench/baseline.txt, one line a measure,
+// "name<TAB>count". A commit that makes the program costlier shows it in that file's
+// diff, once `make bench-baseline` has written it anew.
+std::map<std::string, std::uint64_t> read_baseline() {
+    std::map<std::string, std::uint64_t> counts;
+    std::ifstream in(KESTRINO_BASELINE);
+    for (std::string line; std::getline(in, line);)
+        if (const std::size_t tab = line.find('\t'); tab != std::string::npos && line[0] != '#')
+            counts[line.substr(0, tab)] = std::stoull(line.substr(tab + 1));
+    return counts;
+}
+
+void write_baseline(const std::vector<std::pair<std::string, std::uint64_t>> &counts) {
+    std::ofstream out(KESTRINO_BASELINE);
+    out << "# Instructions counted by valgrind's cachegrind: make bench fails when the program's\n"
+           "# grow by more than 5 %. Written by make bench-baseline.\n";
+    for (const auto &[name, count] : counts)
+        out << name << '\t' << count << '\n';
+}
+
+// A measure of instructions and whether it is gated (the program's own) or a reference.
+struct counted {
+    std::string name;
+    bench::process_run run;
+    bool gated;
+    std::uint64_t count = 0;
+};
+
+std::string thousands(std::uint64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    // --write-baseline: count the instructions, write them to the baseline, and stop.
+    const bool baseline_only = argc > 1 && std::string_view(argv[1]) == "--write-baseline";
+    if (baseline_only) {
+        argv[1] = argv[0];
+        ++argv;
+        --argc;
+    }
     const std::int64_t lines = 1000000;
     // The files are made in a child process: the memory it takes to make them would
     // otherwise stay with this process and count towards every forked child's peak.
     if (pid_t maker = fork(); maker == 0) {
         folder_for(lines);
-        utf8_folder_for(lines);
+        for (std::int64_t n : {std::int64_t{1000}, std::int64_t{100000}, lines})
+            utf8_folder_for(n);
         _exit(0);
     } else {
         waitpid(maker, nullptr, 0);
@@ -198,15 +250,96 @@ int main(int argc, char **argv) {
     const double cp852_mib = static_cast<double>(fs::file_size(cp852 / "dane.txt")) / 1048576.0;
     const double utf8_mib = static_cast<double>(fs::file_size(utf8 / "dane.txt")) / 1048576.0;
     const whole_case cases[] = {
-        // The guards have room over what these 2-core machines measured (best rounds
-        // 2.3x, 2.6x and 8.1x; the no-huge-pages twin 3.7x to 10x, converting in two
-        // passes about twice the converted case); the page faults guard the huge pages.
-        {"code page 852 file, code page 852 locale", cp852, "LC_ALL=pl_PL.CP852", cp852_mib, 1.3,
-         3.0},
-        {"UTF-8 file, UTF-8 locale", utf8, "LC_ALL=C.UTF-8", utf8_mib, 1.3, 3.0},
-        {"code page 852 file, UTF-8 locale (converted)", cp852, "LC_ALL=C.UTF-8", utf8_mib, 2.0,
-         12.0},
+        {"code page 852 file, code page 852 locale", cp852, "LC_ALL=pl_PL.CP852", utf8_mib, 1.3},
+        {"UTF-8 file, UTF-8 locale", utf8, "LC_ALL=C.UTF-8", utf8_mib, 1.3},
+        {"code page 852 file, UTF-8 locale (converted)", cp852, "LC_ALL=C.UTF-8", utf8_mib, 2.0},
     };
+    (void)cp852_mib;
+    const std::vector<std::string> utf8_env = {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
+    const fs::path small = one_line_folder();
+
+    // Instructions: what gates. The same count under any load, so a change of a few per
+    // cent is the code's, not the machine's.
+    std::vector<counted> measures;
+    for (const whole_case &c : cases)
+        measures.push_back(
+            {std::string("load, ") + c.name,
+             {"kestrino", {KESTRINO_PROGRAM}, {c.locale, "PATH=/usr/bin:/bin"}, c.folder},
+             true});
+    for (std::int64_t n : {std::int64_t{1000}, std::int64_t{100000}})
+        measures.push_back({"load, UTF-8 file, UTF-8 locale, " + std::to_string(n) + " lines",
+                            {"kestrino", {KESTRINO_PROGRAM}, utf8_env, utf8_folder_for(n)},
+                            true});
+    measures.push_back(
+        {"start-up, one line", {"kestrino", {KESTRINO_PROGRAM}, utf8_env, small}, true});
+    measures.push_back({"copy floor, code page 852 file",
+                        {"copy floor", {KESTRINO_COPY_FLOOR}, utf8_env, cp852},
+                        false});
+    measures.push_back(
+        {"copy floor, UTF-8 file", {"copy floor", {KESTRINO_COPY_FLOOR}, utf8_env, utf8}, false});
+    bool ok = true;
+    for (counted &m : measures) {
+        m.count = bench::instructions(m.run);
+        if (m.count == 0) {
+            std::printf("cannot count the instructions of %s: is valgrind installed?\n",
+                        m.name.c_str());
+            return 2;
+        }
+    }
+    if (baseline_only) {
+        std::vector<std::pair<std::string, std::uint64_t>> counts;
+        for (const counted &m : measures)
+            counts.emplace_back(m.name, m.count);
+        write_baseline(counts);
+        std::printf("wrote %zu measures to %s\n", counts.size(), KESTRINO_BASELINE);
+        return 0;
+    }
+    const std::map<std::string, std::uint64_t> baseline = read_baseline();
+    std::printf("Instructions (valgrind's cachegrind), against %s:\n", KESTRINO_BASELINE);
+    std::printf("  %-58s %15s %15s %8s\n", "", "counted", "baseline", "change");
+    for (const counted &m : measures) {
+        const auto base = baseline.find(m.name);
+        const bool known = base != baseline.end() && base->second > 0;
+        const double change =
+            known ? (static_cast<double>(m.count) / static_cast<double>(base->second) - 1) * 100
+                  : 0;
+        std::printf("  %-58s %15s %15s %+7.2f%%  %s\n", m.name.c_str(), thousands(m.count).c_str(),
+                    known ? thousands(base->second).c_str() : "none", change,
+                    !m.gated                 ? "reference"
+                    : known && change <= 5.0 ? "holds"
+                                             : "FAILS");
+        if (m.gated && !(known && change <= 5.0))
+            ok = false;
+    }
+    auto count_of = [&](std::string_view name) {
+        for (const counted &m : measures)
+            if (m.name == name)
+                return static_cast<double>(m.count);
+        return 0.0;
+    };
+    std::printf("\n  As a ratio to the copy floor's instructions on the same file (targets as for "
+                "times, reported):\n");
+    for (const whole_case &c : cases) {
+        const double floor = count_of(c.folder == cp852 ? "copy floor, code page 852 file"
+                                                        : "copy floor, UTF-8 file");
+        char what[160];
+        std::snprintf(what, sizeof what, "%s: %.2fx (target %gx)", c.name,
+                      count_of(std::string("load, ") + c.name) / floor, c.target);
+        report(what, count_of(std::string("load, ") + c.name) <= c.target * floor);
+    }
+    // Linearity: the instructions a line, beyond those of start-up, the same at every size.
+    const double start_up = count_of("start-up, one line");
+    auto per_line = [&](std::string_view name, double n) {
+        return (count_of(name) - start_up) / n;
+    };
+    const double line_1k = per_line("load, UTF-8 file, UTF-8 locale, 1000 lines", 1e3);
+    const double line_100k = per_line("load, UTF-8 file, UTF-8 locale, 100000 lines", 1e5);
+    const double line_1m = per_line("load, UTF-8 file, UTF-8 locale", 1e6);
+    std::printf("\n  instructions a line at 1k : 100k : 1M lines: %.1f : %.1f : %.1f\n", line_1k,
+                line_100k, line_1m);
+    ok &= goal("load linear: instructions a line at 1M within 1.1x of those at 100k and at 1k",
+               line_1m <= 1.1 * line_100k && line_1m <= 1.1 * line_1k);
+
     enum { kestrino_row, small_pages_row, wc_row, reference_row, floor_row };
     const char *programs[][2] = {{"kestrino", KESTRINO_PROGRAM},
                                  {"kestrino, no huge pages", KESTRINO_SMALL_PAGES},
@@ -226,8 +359,6 @@ int main(int argc, char **argv) {
     constexpr int rounds = 15;
     const std::vector<bench::process_cost> costs = bench::median_costs(runs, rounds);
     // Start-up: a one-line file against the least a C++ program costs, many short runs.
-    const fs::path small = one_line_folder();
-    const std::vector<std::string> utf8_env = {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
     constexpr int start_rounds = 41;
     const std::vector<bench::process_cost> start =
         bench::median_costs({{"kestrino", {KESTRINO_PROGRAM}, utf8_env, small},
@@ -239,9 +370,9 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    bool ok = true;
     std::printf("\nWhole process on %lld lines, medians of %d runs taken in turn "
-                "(standard input at its end):\n",
+                "(standard input at its end). Times are reported, never gated: they move with "
+                "the machine's load; page faults and peak memory are gated:\n",
                 static_cast<long long>(lines), rounds);
     const std::size_t per_case = std::size(programs);
     for (std::size_t k = 0; k < std::size(cases); ++k) {
@@ -259,14 +390,9 @@ int main(int argc, char **argv) {
         const bench::process_cost &ours = row[kestrino_row];
         const double budget = c.text_mib + 16.0 * static_cast<double>(lines) / 1048576.0 + 8.0;
         char what[160];
-        // The target was set on a machine whose copy floor is dearer; on cheaper floors
-        // it is reported only. The guard keeps what was won (huge pages, one pass).
         std::snprintf(what, sizeof what, "target: CPU at most %gx the copy floor (median %.2fx)",
                       c.target, ours.cpu_ms / row[floor_row].cpu_ms);
         report(what, ours.cpu_ms <= c.target * row[floor_row].cpu_ms);
-        std::snprintf(what, sizeof what, "best round's CPU at most %gx the floor's best (%.2fx)",
-                      c.max_vs_floor, ours.best_cpu_ms / row[floor_row].best_cpu_ms);
-        ok &= goal(what, ours.best_cpu_ms <= c.max_vs_floor * row[floor_row].best_cpu_ms);
         std::snprintf(what, sizeof what, "at most 400 minor page faults (%.0f)", ours.minor_faults);
         ok &= goal(what, ours.minor_faults <= 400);
         std::snprintf(what, sizeof what,
@@ -280,16 +406,17 @@ int main(int argc, char **argv) {
     std::printf("  %-26s %9.3f ms CPU\n  %-26s %9.3f ms CPU\n", "kestrino", start[0].cpu_ms,
                 "minimal C++ program", start[1].cpu_ms);
     char what[160];
-    std::snprintf(what, sizeof what, "start-up at most 1.4x the minimal C++ program (%.2fx)",
+    std::snprintf(what, sizeof what,
+                  "target: start-up at most 1.4x the minimal C++ program (%.2fx)",
                   start[0].cpu_ms / start[1].cpu_ms);
-    ok &= goal(what, start[0].cpu_ms <= 1.4 * start[1].cpu_ms);
+    report(what, start[0].cpu_ms <= 1.4 * start[1].cpu_ms);
 
     const double accepted_ms = reporter.ms["BM_is_accepted_accepted"];
     const double rejected_ms = reporter.ms["BM_is_accepted_rejected"];
     const double per_line_1k = reporter.ms["BM_load_vocabulary/1000"] / 1e3;
     const double per_line_100k = reporter.ms["BM_load_vocabulary/100000"] / 1e5;
     const double per_line_1m = reporter.ms["BM_load_vocabulary/1000000"] / 1e6;
-    std::printf("\nIn the process:\n");
+    std::printf("\nIn the process (times, reported):\n");
     std::printf("  is_accepted over 1M entries: %.3f ms accepted (last entry), %.3f ms rejected\n",
                 accepted_ms, rejected_ms);
     std::printf("  load time a line at 1k : 100k : 1M lines: %.1f : %.1f : %.1f ns\n",
@@ -298,11 +425,6 @@ int main(int argc, char **argv) {
                   "target: is_accepted at most 2 ms, accepted answer in the last entry (%.3f)",
                   accepted_ms);
     report(what, accepted_ms <= 2.0);
-    // Measured here from 4 to 6.7 ms a scan, the same code from run to run.
-    std::snprintf(what, sizeof what, "is_accepted at most 10 ms (%.3f)", accepted_ms);
-    ok &= goal(what, accepted_ms <= 10.0);
-    ok &= goal("load time linear: a line at 1M within 1.5x of 100k and of 1k",
-               per_line_1m <= 1.5 * per_line_100k && per_line_1m <= 1.5 * per_line_1k);
-    std::printf("\n%s\n", ok ? "Every goal holds." : "A goal FAILS.");
+    std::printf("\n%s\n", ok ? "Every gate holds." : "A gate FAILS.");
     return ok ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 #include "whole_process.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -11,7 +13,9 @@ namespace kestrino::bench {
 
 namespace {
 
-process_cost run_once(const process_run &run) {
+// Starts `argv` in the run's folder and environment, standard input at its end and
+// output discarded.
+pid_t start(const process_run &run, const std::vector<std::string> &argv) {
     pid_t pid = fork();
     if (pid == 0) {
         int null_fd = open("/dev/null", O_RDWR);
@@ -21,7 +25,7 @@ process_cost run_once(const process_run &run) {
         if (chdir(run.folder.c_str()) != 0)
             _exit(127);
         std::vector<char *> args, envp;
-        for (const std::string &a : run.argv)
+        for (const std::string &a : argv)
             args.push_back(const_cast<char *>(a.c_str()));
         args.push_back(nullptr);
         for (const std::string &e : run.env)
@@ -30,6 +34,11 @@ process_cost run_once(const process_run &run) {
         execve(args[0], args.data(), envp.data());
         _exit(127);
     }
+    return pid;
+}
+
+process_cost run_once(const process_run &run) {
+    const pid_t pid = start(run, run.argv);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
@@ -66,6 +75,30 @@ std::vector<process_cost> median_costs(const std::vector<process_run> &runs, int
                            median(peak), median(faults)});
     }
     return medians;
+}
+
+std::uint64_t instructions(const process_run &run) {
+    char log[] = "/tmp/kestrino-cachegrind-XXXXXX";
+    const int fd = mkstemp(log);
+    if (fd < 0)
+        return 0;
+    close(fd);
+    std::vector<std::string> argv = {"/usr/bin/valgrind", "--tool=cachegrind", "--cache-sim=no",
+                                     "--cachegrind-out-file=/dev/null",
+                                     std::string("--log-file=") + log};
+    argv.insert(argv.end(), run.argv.begin(), run.argv.end());
+    int status = 0;
+    waitpid(start(run, argv), &status, 0);
+    // The summary line: "==PID== I   refs:      12,345,678".
+    std::ifstream in(log);
+    unlink(log);
+    std::uint64_t count = 0;
+    for (std::string line; std::getline(in, line);)
+        if (const std::size_t at = line.find("I   refs:"); at != std::string::npos)
+            for (char ch : line.substr(at + 9))
+                if (ch >= '0' && ch <= '9')
+                    count = count * 10 + static_cast<std::uint64_t>(ch - '0');
+    return count;
 }
 
 } // namespace kestrino::bench

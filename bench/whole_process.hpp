@@ -2,6 +2,7 @@
 // with what the kernel counted for it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,5 +28,9 @@ struct process_run {
 // and output discarded, and returns the median of each figure (and the least CPU time),
 // in the order given.
 std::vector<process_cost> median_costs(const std::vector<process_run> &runs, int rounds);
+
+// The instructions a program runs to its end, as valgrind's cachegrind counts them: the
+// same count under any load, from one run to the next. 0 when it cannot be counted.
+std::uint64_t instructions(const process_run &run);
 
 } // namespace kestrino::bench
