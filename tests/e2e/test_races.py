@@ -30,8 +30,9 @@ def fresh_termios():
     return settings
 
 
-def stopped_child(parent, name="kestrino"):
-    """The pid of `parent`'s child `name` when it is stopped (not by its tracer)."""
+def stopped_program(session_id, name="kestrino"):
+    """The pid of the program `name` in the session when it is stopped: by a stop
+    signal, or, under strace, in the tracer's hold of that stop."""
     for entry in os.listdir("/proc"):
         if entry.isdigit():
             try:
@@ -41,7 +42,7 @@ def stopped_child(parent, name="kestrino"):
                 continue
             comm = stat[stat.index("(") + 1:stat.rindex(")")]
             fields = stat.rsplit(")", 1)[1].split()
-            if comm == name and int(fields[1]) == parent and fields[0] == "T":
+            if comm == name and int(fields[3]) == session_id and fields[0] in "Tt":
                 return int(entry)
     return None
 
@@ -49,28 +50,30 @@ def stopped_child(parent, name="kestrino"):
 def drill(folder, argv, extra_env=None, timeout=30):
     """Runs one drill (a target of 1, the right answer, a key) in a pseudo-terminal
     under a terminal emulator, answering each prompt as it shows; a program stopped
-    meanwhile is continued, as fg does. Returns the session, the exit status and the
-    terminal's settings once the program has ended."""
+    meanwhile is continued, as fg does. Returns the session, the exit status, the
+    terminal's settings once the program has ended, and how often it was continued."""
     session = Session(argv, folder.path, env(TERM="xterm", **UTF8, **(extra_env or {})), 24, 80)
     steps = [("?:", b"1\r"), ("kot:", b"kot\r"), (KEY_PROMPT.decode(), b"q")]
     deadline = time.monotonic() + timeout
+    continued = 0
     while session.pump(0.02):
         shown = [step for step in steps if step[0] in session.text()]
         if shown:  # a failure may bring the key prompt first
             steps.remove(shown[0])
             session.send(shown[0][1])
-        pid = stopped_child(session.child.pid)
+        pid = stopped_program(session.child.pid)
         if pid:
             os.kill(pid, signal.SIGCONT)
+            continued += 1
         if time.monotonic() > deadline:
             raise AssertionError("the drill did not end:\n" + session.text())
     settings = termios.tcgetattr(session.child.child_fd)
-    return session, session.finish(), settings
+    return session, session.finish(), settings, continued
 
 
 class Races(unittest.TestCase):
     def assert_handed_back(self, run, settings, what):
-        session, _, settings_after = run
+        session, _, settings_after, _ = run
         self.assertIsNone(session.screen.main, what)  # off the alternate screen
         self.assertEqual(session.screen.title, "shell", what)
         self.assertEqual(session.screen.titles, [], what)  # none saved and left
@@ -81,7 +84,7 @@ class Races(unittest.TestCase):
     def call_counts(self, folder):
         """How many of each system call in CALLS one whole dialogue makes."""
         trace = os.path.join(folder.path, "trace")
-        _, status, _ = drill(folder, ["strace", "-f", "-o", trace, "-e",
+        _, status, _, _ = drill(folder, ["strace", "-f", "-o", trace, "-e",
                                       "trace=" + ",".join(CALLS), config.program], TRACED)
         self.assertEqual(status, 0)
         counts = dict.fromkeys(CALLS, 0)
@@ -93,18 +96,27 @@ class Races(unittest.TestCase):
         os.remove(trace)
         return counts
 
+    @staticmethod
+    def under_job_control(argv):
+        """`argv` run as a job of a shell with job control: in a process group of its own
+        in the terminal's foreground, which is not orphaned, so that a stop signal stops
+        it (in an orphaned group the kernel discards it). Ends with the job's status."""
+        return ["/bin/bash", "-c", 'set -m; "$@"; exit $?', "bash"] + argv
+
     def signal_at_every_call(self, sig, expected_status):
         settings = fresh_termios()
+        stopped = 0
         with Folder(b"kot") as folder:
             counts = self.call_counts(folder)
             self.assertGreater(sum(counts.values()), 40, counts)
             for call, count in counts.items():
                 for n in range(1, count + 2):
                     what = "%s at %s number %d" % (sig.name, call, n)
-                    run = drill(folder, [
+                    run = drill(folder, self.under_job_control([
                         "strace", "-f", "-o", "/dev/null", "-e", "trace=" + call, "-e",
-                        "inject=%s:signal=%s:when=%d" % (call, sig.name, n), config.program], TRACED)
-                    session, status, _ = run
+                        "inject=%s:signal=%s:when=%d" % (call, sig.name, n), config.program]), TRACED)
+                    session, status, _, continued = run
+                    stopped += continued > 0
                     if n > count:
                         self.assertEqual(status, 0, what)
                     else:
@@ -112,14 +124,17 @@ class Races(unittest.TestCase):
                     self.assert_handed_back(run, settings, what)
                     if status == 0:  # the drill went on to its end: the summary stays
                         self.assertIn("Prawidłowych odpowiedzi: 1", session.text(), what)
+        return stopped, sum(counts.values())
 
     def test_sigterm_at_every_call(self):
         self.signal_at_every_call(signal.SIGTERM, {128 + signal.SIGTERM})
 
     def test_sigtstp_at_every_call(self):
-        # The drill stops (or, where no shell can continue it, goes straight on), is
-        # continued and taken again, and runs to its end.
-        self.signal_at_every_call(signal.SIGTSTP, {0})
+        # The drill hands the terminal back and stops, is continued (as fg does), takes
+        # the terminal again and runs to its end. A stop that comes after the last wait
+        # is never let in; nearly every other one really stops the program.
+        stopped, calls = self.signal_at_every_call(signal.SIGTSTP, {0})
+        self.assertGreater(stopped, calls // 2)
 
     def test_sigwinch_at_every_call(self):
         self.signal_at_every_call(signal.SIGWINCH, {0})
@@ -133,8 +148,8 @@ class Races(unittest.TestCase):
         settings = fresh_termios()
         with Folder(b"kot") as folder:
             count_file = os.path.join(folder.path, "allocations")
-            _, status, _ = drill(folder, [config.program],
-                                 {"LD_PRELOAD": shim, "THROW_COUNT": count_file})
+            _, status, _, _ = drill(folder, [config.program],
+                                    {"LD_PRELOAD": shim, "THROW_COUNT": count_file})
             self.assertEqual(status, 0)
             with open(count_file) as f:
                 count = int(f.read())
