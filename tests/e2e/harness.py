@@ -7,6 +7,7 @@ alternate screen and the window title.
 pyte knows neither the alternate screen (ESC [ ? 1049 h/l) nor the title stack
 (ESC [ 22 ; 0 t, ESC [ 23 ; 0 t); both are added here as xterm does them.
 """
+import collections
 import copy
 import os
 import shutil
@@ -181,6 +182,23 @@ def holds(session, check, timeout=10):
                 session.pump(0.2)
                 check()
                 return
+
+
+process = collections.namedtuple("process", "pid name state parent session")
+
+
+def processes():
+    """Every process running, from /proc."""
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            fields = stat.rsplit(")", 1)[1].split()
+            yield process(int(entry), stat[stat.index("(") + 1:stat.rindex(")")], fields[0],
+                          int(fields[1]), int(fields[3]))
 
 
 class config:

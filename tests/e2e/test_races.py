@@ -11,7 +11,7 @@ import unittest
 
 import pexpect
 
-from harness import KEY_PROMPT, SANITIZED, UTF8, Folder, Session, config, env
+from harness import KEY_PROMPT, SANITIZED, UTF8, Folder, Session, config, env, processes
 
 # The system calls a signal is put at, in turn: those the program waits, writes, reads,
 # masks signals and asks the terminal's size with.
@@ -33,17 +33,9 @@ def fresh_termios():
 def stopped_program(session_id, name="kestrino"):
     """The pid of the program `name` in the session when it is stopped: by a stop
     signal, or, under strace, in the tracer's hold of that stop."""
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    stat = f.read()
-            except OSError:
-                continue
-            comm = stat[stat.index("(") + 1:stat.rindex(")")]
-            fields = stat.rsplit(")", 1)[1].split()
-            if comm == name and int(fields[3]) == session_id and fields[0] in "Tt":
-                return int(entry)
+    for p in processes():
+        if p.name == name and p.session == session_id and p.state in "Tt":
+            return p.pid
     return None
 
 

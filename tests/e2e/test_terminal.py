@@ -10,7 +10,7 @@ import pexpect
 import scripted_drill
 
 from harness import (CELL_GREEN, CELL_RED, CELL_YELLOW, KEY_PROMPT, UTF8, Folder, Session, config, env,
-                    handed_back, holds, spawn)
+                    handed_back, holds, processes)
 
 
 class Restore(unittest.TestCase):
@@ -26,15 +26,9 @@ class Restore(unittest.TestCase):
 
     def program_pid(self, sh):
         """The program started by the shell: the shell's one child."""
-        for entry in os.listdir("/proc"):
-            if entry.isdigit():
-                try:
-                    with open("/proc/%s/stat" % entry) as f:
-                        fields = f.read().rsplit(")", 1)[1].split()
-                except OSError:
-                    continue
-                if int(fields[1]) == sh.pid:
-                    return int(entry)
+        for p in processes():
+            if p.parent == sh.pid:
+                return p.pid
         self.fail("the program is not running")
 
     def interrupt_at(self, folder, reach, sig=signal.SIGINT):
@@ -594,17 +588,9 @@ class JobControl(ShellScreen, unittest.TestCase):
                 self.start(session, b"2")
                 session.send(b"echo")  # typed, not sent
                 session.wait_for("kot: echo")
-                for entry in os.listdir("/proc"):
-                    if entry.isdigit():
-                        try:
-                            with open("/proc/%s/comm" % entry) as f:
-                                name = f.read().strip()
-                            with open("/proc/%s/stat" % entry) as f:
-                                parent = int(f.read().rsplit(")", 1)[1].split()[1])
-                        except OSError:
-                            continue
-                        if parent == session.child.pid and name == "kestrino":
-                            os.kill(int(entry), sig)
+                for p in processes():
+                    if p.parent == session.child.pid and p.name == "kestrino":
+                        os.kill(p.pid, sig)
                 self.wait_for_shell(session)
                 session.send(b"echo status=$?\n")
                 session.wait_for("status=%d" % (128 + sig))

@@ -8,7 +8,7 @@ import os
 import subprocess
 import time
 
-from harness import env
+from harness import env, processes
 
 
 class Tmux:
@@ -124,20 +124,12 @@ class Tmux:
         """The pid of the program started from the shell (a descendant of the pane's)."""
         shell = int(self.value("pane_pid"))
         children = {}
-        for entry in os.listdir("/proc"):
-            if entry.isdigit():
-                try:
-                    with open("/proc/%s/stat" % entry) as f:
-                        comm_end = f.read()
-                except OSError:
-                    continue
-                comm = comm_end[comm_end.index("(") + 1:comm_end.rindex(")")]
-                parent = int(comm_end.rsplit(")", 1)[1].split()[1])
-                children.setdefault(parent, []).append((int(entry), comm))
+        for p in processes():
+            children.setdefault(p.parent, []).append(p)
         todo = [shell]
         while todo:
-            for pid, comm in children.get(todo.pop(), []):
-                if comm == name:
-                    return pid
-                todo.append(pid)
+            for p in children.get(todo.pop(), []):
+                if p.name == name:
+                    return p.pid
+                todo.append(p.pid)
         return None
