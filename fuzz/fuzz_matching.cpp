@@ -2,6 +2,9 @@
 // directions, and the listing is never empty.
 //
 // Input: one byte for the entry asked, then the vocabulary, then 0xFF and the answer.
+// Control bytes other than LF are made letters first: every console shows a control
+// character in caret form, which would make the listing differ from the words listed.
+// Matching compares bytes, whatever they are.
 #include "../tests/recording_console.hpp"
 #include "check.hpp"
 #include "console/console.hpp"
@@ -18,10 +21,10 @@ using namespace kestrino;
 using kestrino::fuzz::check;
 using kestrino::fuzz::cp852_to_utf8;
 
-// The listed words: the console writes them unchanged and each line is " - word".
+// The listed words: each line is " - word", the word as it stands (it holds no control
+// character).
 static std::vector<std::string> listed(const vocabulary &v, int which, std::int32_t ask) {
     test::recording r;
-    // The Windows form: words as they stand, no display filter.
     console c = test::recording_console(r, text_encoding::cp852);
     print_accepted(c, v, which, ask);
     std::vector<std::string> words;
@@ -38,7 +41,11 @@ static std::vector<std::string> listed(const vocabulary &v, int which, std::int3
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size < 1)
         return 0;
-    std::string_view input(reinterpret_cast<const char *>(data) + 1, size - 1);
+    std::string bytes(reinterpret_cast<const char *>(data) + 1, size - 1);
+    for (char &ch : bytes)
+        if ((static_cast<unsigned char>(ch) < 0x20 && ch != '\n') || ch == '\x7f')
+            ch = static_cast<char>('a' + static_cast<unsigned char>(ch) % 26);
+    std::string_view input(bytes);
     std::size_t split = input.find('\xff');
     std::string_view file = input.substr(0, split);
     std::string_view answer = split == std::string_view::npos ? "" : input.substr(split + 1);

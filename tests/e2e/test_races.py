@@ -32,7 +32,8 @@ def fresh_termios():
 
 def stopped_program(session_id, name="kestrino"):
     """The pid of the program `name` in the session when it is stopped: by a stop
-    signal, or, under strace, in the tracer's hold of that stop."""
+    signal, or held by its tracer (at a stop, or only at a system call: continuing it
+    there does nothing)."""
     for p in processes():
         if p.name == name and p.session == session_id and p.state in "Tt":
             return p.pid
@@ -42,12 +43,11 @@ def stopped_program(session_id, name="kestrino"):
 def drill(folder, argv, extra_env=None, timeout=30):
     """Runs one drill (a target of 1, the right answer, a key) in a pseudo-terminal
     under a terminal emulator, answering each prompt as it shows; a program stopped
-    meanwhile is continued, as fg does. Returns the session, the exit status, the
-    terminal's settings once the program has ended, and how often it was continued."""
+    meanwhile is continued, as fg does. Returns the session, the exit status and the
+    terminal's settings once the program has ended."""
     session = Session(argv, folder.path, env(TERM="xterm", **UTF8, **(extra_env or {})), 24, 80)
     steps = [("?:", b"1\r"), ("kot:", b"kot\r"), (KEY_PROMPT.decode(), b"q")]
     deadline = time.monotonic() + timeout
-    continued = 0
     while session.pump(0.02):
         shown = [step for step in steps if step[0] in session.text()]
         if shown:  # a failure may bring the key prompt first
@@ -55,17 +55,19 @@ def drill(folder, argv, extra_env=None, timeout=30):
             session.send(shown[0][1])
         pid = stopped_program(session.child.pid)
         if pid:
-            os.kill(pid, signal.SIGCONT)
-            continued += 1
+            try:
+                os.kill(pid, signal.SIGCONT)
+            except ProcessLookupError:
+                pass  # it has ended meanwhile
         if time.monotonic() > deadline:
             raise AssertionError("the drill did not end:\n" + session.text())
     settings = termios.tcgetattr(session.child.child_fd)
-    return session, session.finish(), settings, continued
+    return session, session.finish(), settings
 
 
 class Races(unittest.TestCase):
     def assert_handed_back(self, run, settings, what):
-        session, _, settings_after, _ = run
+        session, _, settings_after = run
         self.assertIsNone(session.screen.main, what)  # off the alternate screen
         self.assertEqual(session.screen.title, "shell", what)
         self.assertEqual(session.screen.titles, [], what)  # none saved and left
@@ -76,7 +78,7 @@ class Races(unittest.TestCase):
     def call_counts(self, folder):
         """How many of each system call in CALLS one whole dialogue makes."""
         trace = os.path.join(folder.path, "trace")
-        _, status, _, _ = drill(folder, ["strace", "-f", "-o", trace, "-e",
+        _, status, _ = drill(folder, ["strace", "-f", "-o", trace, "-e",
                                       "trace=" + ",".join(CALLS), config.program], TRACED)
         self.assertEqual(status, 0)
         counts = dict.fromkeys(CALLS, 0)
@@ -104,11 +106,13 @@ class Races(unittest.TestCase):
             for call, count in counts.items():
                 for n in range(1, count + 2):
                     what = "%s at %s number %d" % (sig.name, call, n)
+                    trace = os.path.join(folder.path, "trace")
                     run = drill(folder, self.under_job_control([
-                        "strace", "-f", "-o", "/dev/null", "-e", "trace=" + call, "-e",
+                        "strace", "-f", "-o", trace, "-e", "trace=" + call, "-e",
                         "inject=%s:signal=%s:when=%d" % (call, sig.name, n), config.program]), TRACED)
-                    session, status, _, continued = run
-                    stopped += continued > 0
+                    session, status, _ = run
+                    with open(trace) as f:  # strace notes each real stop
+                        stopped += "stopped by %s" % sig.name in f.read()
                     if n > count:
                         self.assertEqual(status, 0, what)
                     else:
@@ -140,8 +144,8 @@ class Races(unittest.TestCase):
         settings = fresh_termios()
         with Folder(b"kot") as folder:
             count_file = os.path.join(folder.path, "allocations")
-            _, status, _, _ = drill(folder, [config.program],
-                                    {"LD_PRELOAD": shim, "THROW_COUNT": count_file})
+            _, status, _ = drill(folder, [config.program],
+                                 {"LD_PRELOAD": shim, "THROW_COUNT": count_file})
             self.assertEqual(status, 0)
             with open(count_file) as f:
                 count = int(f.read())

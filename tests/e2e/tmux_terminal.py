@@ -99,7 +99,11 @@ class Tmux:
             except AssertionError:
                 pass
             if time.monotonic() > deadline:
-                raise AssertionError("never held: %s\n%s" % (what or test, self.screen()))
+                try:
+                    shown = self.screen()
+                except AssertionError as gone:  # the shell has ended, and tmux with it
+                    shown = str(gone)
+                raise AssertionError("never held: %s\n%s" % (what or test, shown))
             time.sleep(0.05)
 
     def holds(self, check, timeout=10):
