@@ -10,6 +10,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import termios
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -152,6 +154,18 @@ class WineConsole(unittest.TestCase):
             argv = ["wine", "cmd", "/c", "chcp %d >nul & %s" % (code_page, PROGRAM)]
         session = terminal.Session(argv, folder, env, rows=25, columns=80)
         self.addCleanup(lambda: session.child.isalive() and session.child.terminate(force=True))
+        send = session.send
+
+        def send_when_raw(data):
+            # Wine's console puts its terminal in raw mode itself; a key typed before
+            # that would have its CR turned into a LF, which no Windows line ends at.
+            deadline = time.monotonic() + 30
+            while termios.tcgetattr(session.child.child_fd)[3] & termios.ICANON:
+                if time.monotonic() > deadline:
+                    raise AssertionError("Wine's console never took its terminal")
+                time.sleep(0.05)
+            send(data)
+        session.send = send_when_raw
         return session
 
     def test_messages_show_polish_letters(self):
