@@ -4,7 +4,6 @@ written below the shell's lines after exit. tmux re-wraps the main screen on a r
 and wraps wide characters as the terminals people use do; pyte does neither."""
 import os
 import re
-import signal
 import time
 import unittest
 
@@ -161,40 +160,33 @@ class RealTerminal(unittest.TestCase):
                                       after="READY> fg")
 
     def test_bg_and_kill_write_nothing_from_the_background(self):
-        # Stopped by Ctrl+Z and continued in the background, or stopped by SIGSTOP (no
-        # hand-back can run): killed there, it writes nothing on the shell's screen.
-        for stop in ("ctrl-z", "sigstop"):
-            with self.subTest(stop=stop), Folder(b"kot") as folder, self.shell(folder, 70) as t:
-                self.start(t)
-                t.type("2")
-                t.wait_for("kot:")
-                if stop == "ctrl-z":
-                    t.keys("C-z")
-                    t.wait_for(lambda: not t.alternate() and "Stopped" in t.screen())
-                    t.wait_for_shell()
-                    mark = len(self.recorded(t))
-                    t.type("bg")
-                    # Continued in the background, it stops again before it touches the
-                    # terminal.
-                    t.wait_for(lambda: t.screen().count("Stopped") >= 2)
-                else:
-                    os.kill(t.program_pid(), signal.SIGSTOP)
-                    t.wait_for("Stopped")
-                    mark = len(self.recorded(t))
-                t.type("echo between")
-                t.wait_for("\nbetween")
-                t.type("kill %1; while kill -0 %1 2>/dev/null; do sleep 0.1; done; echo gone-$((6*7))")
-                t.wait_for("gone-42")
-                written = self.recorded(t, mark)
-                for sequence in (b"\x1b[?1049", b"\x1b[23;0t", b"\x1b[22;0t", b"\x1b[0;9", b"\x1b]2;",
-                                 b"\x1b[0m"):
-                    self.assertNotIn(sequence, written)
-                if stop == "ctrl-z":
-                    t.keys("Enter")  # a late job report may stand where the prompt was
-                    t.wait_for_shell()
-                    lines = t.everything()
-                    self.assert_shell_lines(lines)
-                    self.assertIn("between", lines)
+        # Stopped by Ctrl+Z and continued in the background, then killed there: it
+        # writes nothing on the shell's screen. (A drill stopped by SIGSTOP, where no
+        # hand-back can run, is in test_terminal.JobControl.)
+        with Folder(b"kot") as folder, self.shell(folder, 70) as t:
+            self.start(t)
+            t.type("2")
+            t.wait_for("kot:")
+            t.keys("C-z")
+            t.wait_for(lambda: not t.alternate() and "Stopped" in t.screen())
+            t.wait_for_shell()
+            mark = len(self.recorded(t))
+            t.type("bg")
+            # Continued in the background, it stops again before it touches the terminal.
+            t.wait_for(lambda: t.screen().count("Stopped") >= 2)
+            t.type("echo between")
+            t.wait_for("\nbetween")
+            t.type("kill %1; while kill -0 %1 2>/dev/null; do sleep 0.1; done; echo gone-$((6*7))")
+            t.wait_for("gone-42")
+            written = self.recorded(t, mark)
+            for sequence in (b"\x1b[?1049", b"\x1b[23;0t", b"\x1b[22;0t", b"\x1b[0;9", b"\x1b]2;",
+                             b"\x1b[0m"):
+                self.assertNotIn(sequence, written)
+            t.keys("Enter")  # a late job report may stand where the prompt was
+            t.wait_for_shell()
+            lines = t.everything()
+            self.assert_shell_lines(lines)
+            self.assertIn("between", lines)
 
     def test_a_stop_in_the_red_pause_keeps_what_is_left_of_it(self):
         with Folder(b"kot") as folder, self.shell(folder, 70) as t:

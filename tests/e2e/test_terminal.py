@@ -579,6 +579,29 @@ class JobControl(ShellScreen, unittest.TestCase):
             session.send(b"exit\n")
             session.finish()
 
+    def test_stopped_by_sigstop_and_killed_writes_nothing(self):
+        # SIGSTOP cannot be caught: the drill stops with the terminal still its own, and
+        # the shell takes it. Killed then, out of the foreground, the drill writes
+        # nothing: the terminal is the shell's.
+        with Folder(b"kot") as folder:
+            session = self.shell(folder, argv=("/bin/bash", "--norc", "--noprofile", "-i"))
+            session.send(b"set -b\n")
+            self.wait_for_shell(session)
+            self.start(session, b"2")
+            mark = len(session.raw)
+            for p in processes():
+                if p.parent == session.child.pid and p.name == "kestrino":
+                    os.kill(p.pid, signal.SIGSTOP)
+            session.wait_for(lambda s: b"Stopped" in s.raw[mark:])
+            mark = len(session.raw)
+            session.send(b"kill %1; while kill -0 %1 2>/dev/null; do sleep 0.1; done;"
+                         b" echo gone-$((6*7))\n")
+            session.wait_for("gone-42")
+            for sequence in (b"\x1b[?1049", b"\x1b[23;0t", b"\x1b[0;9", b"\x1b]2;", b"\x1b[0m"):
+                self.assertNotIn(sequence, session.raw[mark:])
+            session.send(b"exit\n")
+            session.finish()
+
     def test_deadly_signals_at_a_question(self):
         # On the alternate screen, during a question: the terminal as it was, the end by
         # the signal.
