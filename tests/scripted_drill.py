@@ -19,8 +19,10 @@ BEFORE_TIME = ("\nIle pytań z rzędu ma być poprawnie ?: "
                "Czas: ")
 
 # The time of a drill with one wrong answer: its pause is 2.8 to 3.2 s, and a machine
-# under load may add some seconds (the words as Polish has them, up to 19 s).
-ONE_PAUSE = r"(?:[34] sekundy|(?:[5-9]|1[0-9]) sekund)"
+# under load may add many seconds. Any time under a minute, in the form Polish gives its
+# number ("sekundy" after 2 to 4 and 22 to 24, 32 to 34, 42 to 44; "sekund" otherwise).
+ONE_PAUSE = (r"(?:(?:[34]|[234][2-4]) sekundy"
+             r"|(?:[5-9]|1[0-9]|[234][015-9]|5[0-9]) sekund)")
 TIME = re.compile(ONE_PAUSE + r"\n\n")
 
 

@@ -175,9 +175,11 @@ class WineConsole(unittest.TestCase):
         s.send(b"k")
         s.finish()
 
-    def drill(self, s, word, listed):
+    def drill(self, s, word, listed, key_prompt=None):
         """A target of 1, a wrong answer, then `word` typed: the question, the listing
-        of `listed` lines and the summary as they show, in their colours."""
+        of `listed` lines and the summary as they show, in their colours, and the
+        closing wait's `key_prompt` if given (on a loaded machine "pause" may show it
+        some seconds after the summary)."""
         s.wait_for("Ile pytań z rzędu ma być poprawnie ?:", timeout=120)
         self.assertEqual(s.screen.title, "Kestrino 1.4 by Ravelbock")
         s.send(b"1\r")
@@ -193,6 +195,8 @@ class WineConsole(unittest.TestCase):
         s.wait_for("Błędnych odpowiedzi: 1")
         self.assertIn("Odpowiedziałeś poprawnie na 1 pytań z rzędu", s.text())
         self.assertEqual(colour_of(s, "Błędnych"), terminal.CELL_YELLOW)
+        if key_prompt:
+            s.wait_for(key_prompt, timeout=60)
         # The closing wait holds until a key comes.
         s.settle(1)
         self.assertTrue(s.child.isalive(), s.text())
@@ -202,9 +206,7 @@ class WineConsole(unittest.TestCase):
         for name, (dane, listed) in saved_as("żółw").items():
             with self.subTest(file=name):
                 s = self.session(dane, lang, code_page)
-                self.drill(s, "żółw", listed)
-                if key_prompt:
-                    self.assertIn(key_prompt, s.text())
+                self.drill(s, "żółw", listed, key_prompt)
                 s.finish()
 
     def test_polish_console_code_page_852(self):
