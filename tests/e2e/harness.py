@@ -97,6 +97,7 @@ class Session:
         self.screen.title = title
         self.stream = Stream(self.screen)
         self.raw = b""
+        self.patience = 15  # seconds wait_for waits unless told
         self.child = pexpect.spawn(argv[0], argv[1:], cwd=cwd, env=env, timeout=20,
                                    dimensions=(rows, columns))
 
@@ -122,10 +123,10 @@ class Session:
     def text(self):
         return "\n".join(self.lines())
 
-    def wait_for(self, what, timeout=15):
+    def wait_for(self, what, timeout=None):
         """Waits until `what` (a text, or a test of the session) holds on the screen."""
         test = (lambda s: what in s.text()) if isinstance(what, str) else what
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + (timeout or self.patience)
         while not test(self):
             if time.monotonic() > deadline or not self.pump():
                 self.pump(0.2)

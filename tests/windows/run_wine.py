@@ -153,6 +153,7 @@ class WineConsole(unittest.TestCase):
         if code_page is not None:
             argv = ["wine", "cmd", "/c", "chcp %d >nul & %s" % (code_page, PROGRAM)]
         session = terminal.Session(argv, folder, env, rows=25, columns=80)
+        session.patience = 60  # Wine's console beside every other suite can lag that long
         self.addCleanup(lambda: session.child.isalive() and session.child.terminate(force=True))
         send = session.send
 
@@ -196,7 +197,7 @@ class WineConsole(unittest.TestCase):
         self.assertIn("Odpowiedziałeś poprawnie na 1 pytań z rzędu", s.text())
         self.assertEqual(colour_of(s, "Błędnych"), terminal.CELL_YELLOW)
         if key_prompt:
-            s.wait_for(key_prompt, timeout=60)
+            s.wait_for(key_prompt)
         # The closing wait holds until a key comes.
         s.settle(1)
         self.assertTrue(s.child.isalive(), s.text())
@@ -240,7 +241,7 @@ class WineConsole(unittest.TestCase):
         s.send(b"1\r")
         s.wait_for("aaaa")
         s.send(word.encode() + b"\r")
-        s.wait_for("Błędnych odpowiedzi: 0", timeout=60)
+        s.wait_for("Błędnych odpowiedzi: 0")
         s.send(b"k")
         s.finish()
 
