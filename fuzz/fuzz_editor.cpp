@@ -1,5 +1,5 @@
 // The line editor on whatever bytes arrive (keys, pieces of escape sequences, bytes
-// typed ahead), at any width and in both encodings: it never crashes, never lets a typed
+// typed ahead), at any width: it never crashes, never lets a typed
 // byte reach the terminal as a control character, and after any input, Ctrl+U, plain
 // letters and Enter it returns exactly those letters.
 #include "../tests/recording_console.hpp"
@@ -18,9 +18,9 @@ using kestrino::fuzz::check;
 namespace {
 
 // A terminal with the line editor at a question; what it writes goes into `r`.
-console editing_console(test::recording &r, std::string keys, int columns, text_encoding encoding) {
+console editing_console(test::recording &r, std::string keys, int columns) {
     r.script = std::move(keys);
-    console c = test::recording_console(r, encoding, console_form::terminal);
+    console c = test::recording_console(r, console_form::terminal);
     c.terminal.line_editor = true;
     c.terminal.columns = columns;
     clear_screen(c);
@@ -30,7 +30,7 @@ console editing_console(test::recording &r, std::string keys, int columns, text_
 }
 
 // What the editor may write besides shown text: ESC [ n A, ESC [ n C, ESC [ J, CR, LF.
-void check_output(std::string_view out, text_encoding encoding) {
+void check_output(std::string_view out) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         const auto b = static_cast<unsigned char>(out[i]);
         if (b == 0x1b) {
@@ -42,11 +42,10 @@ void check_output(std::string_view out, text_encoding encoding) {
             continue;
         }
         check((b >= 0x20 && b != 0x7f) || b == '\r' || b == '\n');
-        if (encoding == text_encoding::utf8 && b == 0xC2 && i + 1 < out.size())
+        if (b == 0xC2 && i + 1 < out.size())
             check(static_cast<unsigned char>(out[i + 1]) >= 0xA0); // no C1 control
     }
-    if (encoding == text_encoding::utf8)
-        check(is_valid_utf8(out));
+    check(is_valid_utf8(out));
 }
 
 } // namespace
@@ -55,14 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size < 1)
         return 0;
     const int columns = 1 + data[0] % 100;
-    const text_encoding encoding = data[0] & 0x80 ? text_encoding::cp852 : text_encoding::utf8;
     const std::string keys(reinterpret_cast<const char *>(data) + 1, size - 1);
 
     test::recording r;
-    console c = editing_console(r, keys, columns, encoding);
+    console c = editing_console(r, keys, columns);
     while (edit_line(c)) {
     }
-    check_output(r.record, encoding);
+    check_output(r.record);
 
     // Whatever came before, as long as it ended no line: Ctrl+U, letters and Enter.
     std::string typed;
@@ -70,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (ch != '\r' && ch != '\n' && ch != '\x04' && ch != '\x1a')
             typed += ch;
     test::recording s;
-    console d = editing_console(s, typed + "\x15kot\n", columns, encoding);
+    console d = editing_console(s, typed + "\x15kot\n", columns);
     check(edit_line(d) == std::optional<std::string>("kot"));
     return 0;
 }

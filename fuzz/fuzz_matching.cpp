@@ -2,9 +2,10 @@
 // directions, and the listing is never empty.
 //
 // Input: one byte for the entry asked, then the vocabulary, then 0xFF and the answer.
-// Control bytes other than LF are made letters first: every console shows a control
-// character in caret form, which would make the listing differ from the words listed.
-// Matching compares bytes, whatever they are.
+// Control bytes other than LF, and the UTF-8 C1 controls (C2 80..9F), are made letters
+// first: every console shows a control character in caret form or by its code, which
+// would make the listing differ from the words listed. Matching compares words as shown
+// (a code page 852 line converted), whatever their bytes.
 #include "../tests/recording_console.hpp"
 #include "check.hpp"
 #include "console/console.hpp"
@@ -21,11 +22,11 @@ using namespace kestrino;
 using kestrino::fuzz::check;
 using kestrino::fuzz::cp852_to_utf8;
 
-// The listed words: each line is " - word", the word as it stands (it holds no control
-// character).
+// The listed words: each line is " - word", the word as shown, in UTF-8 (it holds no
+// control character).
 static std::vector<std::string> listed(const vocabulary &v, int which, std::int32_t ask) {
     test::recording r;
-    console c = test::recording_console(r, text_encoding::cp852);
+    console c = test::recording_console(r);
     print_accepted(c, v, which, ask);
     std::vector<std::string> words;
     std::string_view rest = r.record;
@@ -42,9 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (size < 1)
         return 0;
     std::string bytes(reinterpret_cast<const char *>(data) + 1, size - 1);
-    for (char &ch : bytes)
-        if ((static_cast<unsigned char>(ch) < 0x20 && ch != '\n') || ch == '\x7f')
-            ch = static_cast<char>('a' + static_cast<unsigned char>(ch) % 26);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const bool c1 = b == 0xC2 && i + 1 < bytes.size() &&
+                        static_cast<unsigned char>(bytes[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(bytes[i + 1]) < 0xA0;
+        if ((b < 0x20 && b != '\n') || b == 0x7f || c1)
+            bytes[i] = static_cast<char>('a' + b % 26);
+    }
     std::string_view input(bytes);
     std::size_t split = input.find('\xff');
     std::string_view file = input.substr(0, split);
@@ -55,7 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (int which = 0; which < 2; ++which) {
         std::vector<std::string> words = listed(v, which, ask);
         check(!words.empty());
-        check(is_accepted(v, which, ask, which == 0 ? half2(v, ask) : half1(v, ask)));
+        std::string opposite(which == 0 ? half2(v, ask) : half1(v, ask));
+        if (line_encoding(v, ask) == text_encoding::cp852)
+            opposite = cp852_to_utf8(opposite);
+        check(is_accepted(v, which, ask, opposite));
         bool in_listing = false;
         for (const std::string &w : words) {
             check(is_accepted(v, which, ask, w));

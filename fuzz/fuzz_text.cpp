@@ -2,8 +2,8 @@
 // round trip, and the display filter, which never lets a control character through.
 #include "../tests/reference_utf8.hpp"
 #include "check.hpp"
-#include "console/console.hpp"
 #include "text/cp852.hpp"
+#include "text/shown.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,19 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     append_utf8_as_cp852(back, utf8);
     check(back == bytes);
 
-    // Shown words hold no control character: no C0, no DEL, and on a UTF-8 console no
-    // C1 and nothing that is not UTF-8.
+    // Shown words, read in either encoding, are UTF-8 with no control character: no C0,
+    // no DEL, no C1. A code page 852 word shows as its conversion, controls aside.
     for (text_encoding encoding : {text_encoding::cp852, text_encoding::utf8}) {
         std::string shown;
         append_visible(shown, bytes, encoding);
         for (unsigned char b : shown)
             check(b >= 0x20 && b != 0x7F);
-        if (encoding == text_encoding::utf8) {
-            check(is_valid_utf8(shown));
-            for (std::size_t i = 0; i + 1 < shown.size(); ++i)
-                check(!(static_cast<unsigned char>(shown[i]) == 0xC2 &&
-                        static_cast<unsigned char>(shown[i + 1]) < 0xA0));
-        }
+        check(is_valid_utf8(shown));
+        for (std::size_t i = 0; i + 1 < shown.size(); ++i)
+            check(!(static_cast<unsigned char>(shown[i]) == 0xC2 &&
+                    static_cast<unsigned char>(shown[i + 1]) < 0xA0));
     }
     return 0;
 }

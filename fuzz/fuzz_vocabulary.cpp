@@ -1,9 +1,11 @@
-// The vocabulary reader on arbitrary bytes: the entries rebuild the file's lines, and
-// every entry keeps the split rules. For a UTF-8 console, a leading byte-order mark is
-// dropped and every side is its file bytes, converted from code page 852 when its line
-// is not valid UTF-8.
+// The vocabulary reader on arbitrary bytes: the entries rebuild the file's lines and
+// keep the split rules; the one pass with vector instructions and the one byte by byte
+// give the same table; and what is shown and what is accepted are what a straightforward
+// reading gives (each line converted first when it is not UTF-8, then split).
+#include "../tests/reference_vocabulary.hpp"
 #include "check.hpp"
 #include "text/cp852.hpp"
+#include "vocabulary/matching.hpp"
 #include "vocabulary/vocabulary.hpp"
 
 #include <cstdint>
@@ -17,11 +19,20 @@ using kestrino::fuzz::cp852_to_utf8;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char *>(data), size);
-    vocabulary v;
+    vocabulary v, portable;
     check(parse_vocabulary(bytes, v) == load_status::loaded);
+    check(parse_vocabulary(bytes, portable, INT32_MAX, scan_form::portable) == load_status::loaded);
+    check(v.numoflines == portable.numoflines);
+    for (std::int32_t z = 0; z < v.numoflines; ++z) {
+        const entry &a = entry_at(v, z), &b = entry_at(portable, z);
+        check(a.start == b.start && a.comma == b.comma && a.half2 == b.half2);
+    }
 
-    // The content: up to the first 0x1A, with each CR LF read as LF.
+    // The content: up to the first 0x1A, a leading byte-order mark left out, with each
+    // CR LF read as LF.
     std::string_view content = bytes.substr(0, bytes.find('\x1a'));
+    if (content.starts_with("\xEF\xBB\xBF"))
+        content.remove_prefix(3);
     std::string folded;
     for (std::size_t i = 0; i < content.size(); ++i)
         if (!(content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n'))
@@ -32,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (char ch : folded)
         lf += ch == '\n';
     check(v.numoflines == static_cast<std::int32_t>(lf + 1));
+    const std::vector<test::reference_entry> reference = test::reference_entries(bytes);
+    check(reference.size() == static_cast<std::size_t>(v.numoflines));
     for (std::int32_t z = 0; z < v.numoflines; ++z) {
         std::string_view l = line(v, z), h1 = half1(v, z), h2 = half2(v, z);
         check(l.find('\n') == std::string_view::npos);
@@ -46,22 +59,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (z > 0)
             rebuilt += '\n';
         rebuilt += l;
+        // Shown as the straightforward reading shows it.
+        const test::reference_entry &want = reference[static_cast<std::size_t>(z)];
+        const bool cp852 = line_encoding(v, z) == text_encoding::cp852;
+        check(cp852 == want.cp852);
+        check((cp852 ? cp852_to_utf8(h1) : std::string(h1)) == want.half1);
+        check((cp852 ? cp852_to_utf8(h2) : std::string(h2)) == want.half2);
     }
     check(rebuilt == folded);
 
-    vocabulary u;
-    check(parse_vocabulary(bytes, u, text_encoding::utf8) == load_status::loaded);
-    std::string_view unmarked = bytes;
-    if (unmarked.starts_with("\xEF\xBB\xBF"))
-        unmarked.remove_prefix(3);
-    vocabulary w; // the same file, its bytes as they are, without the mark
-    check(parse_vocabulary(unmarked, w) == load_status::loaded);
-    check(u.numoflines == w.numoflines);
-    for (std::int32_t z = 0; z < w.numoflines; ++z) {
-        const bool converted = !is_valid_utf8(line(w, z));
-        std::string h1(half1(w, z)), h2(half2(w, z));
-        check(half1(u, z) == (converted ? cp852_to_utf8(h1) : h1));
-        check(half2(u, z) == (converted ? cp852_to_utf8(h2) : h2));
-    }
+    // Accepted as the rule says, for the first questions: each side shown, each side of
+    // the first lines as the answer.
+    const std::size_t asked = std::min<std::size_t>(reference.size(), 4);
+    for (std::size_t ask = 0; ask < asked; ++ask)
+        for (int which = 0; which < 2; ++which)
+            for (std::size_t k = 0; k < asked; ++k)
+                for (const std::string *answer : {&reference[k].half1, &reference[k].half2})
+                    check(is_accepted(v, which, static_cast<std::int32_t>(ask), *answer) ==
+                          test::reference_accepts(reference, which, ask, *answer));
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "console/console_detail.hpp"
 #include "platform/platform.hpp"
 #include "recording_console.hpp"
+#include "text/shown.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,7 @@ namespace {
 struct captured {
     test::recording r;
     console c;
-    captured(console_form form, std::string script = "",
-             text_encoding encoding = text_encoding::utf8)
-        : c(test::recording_console(r, encoding, form)) {
+    captured(console_form form, std::string script = "") : c(test::recording_console(r, form)) {
         r.script = std::move(script);
     }
     captured(const captured &) = delete;
@@ -179,13 +178,18 @@ TEST(ConsoleTerminal, TextIsPlacedAsTerminalsWrapIt) {
         {5, 3, han + han + han + han, 2, 2}, // the fourth does not fit after 4 cells
         {5, 4, han, 1, 2},
         {4, 0, "\xc5\xbc\xc3\xb3\xc5\x82w", 0, 4}, // żółw: one cell a letter
+        {10, 0,
+         "a\xcc\x81"
+         "o\xcc\x81"
+         "e\xcc\x81",
+         0, 3},                                            // each with a combining accent: none
+        {10, 8, "ab\xcc\x81", 0, 10},                      // the accent stays on its row
+        {4, 0, "\xf0\x9f\x98\x80\xf0\x9f\x98\x80x", 1, 1}, // emoji: two cells each
     };
     if (!std::setlocale(LC_CTYPE, "C.UTF-8") || platform::char_width(0x6F22) != 2)
         GTEST_SKIP() << "no character widths here: the Windows form has no line editor";
     for (const row &r : rows) {
-        captured t(console_form::terminal);
-        t.c.terminal.columns = static_cast<int>(r.columns);
-        const detail::place p = detail::advance(t.c, {0, r.from}, r.text);
+        const place p = advance({0, r.from}, r.text, r.columns);
         EXPECT_EQ(p.row, r.row) << r.text << " at " << r.from << " of " << r.columns;
         EXPECT_EQ(p.column, r.column) << r.text << " at " << r.from << " of " << r.columns;
     }
@@ -229,6 +233,17 @@ TEST(ConsoleLineEditor, KeysEditTheLine) {
          "żłw" + left + left + "ó\n",
          {"żółw", std::nullopt}},
         {"backspace takes a whole letter", "kż\x7fot\n", {"kot", std::nullopt}},
+        {"backspace takes a letter of four bytes",
+         "ab\xf0\x9f\x98\x80\x7f\n",
+         {"ab", std::nullopt}},
+        {"left passes a letter of four bytes whole",
+         "ab\xf0\x9f\x98\x80" + left + "X\n",
+         {"abX\xf0\x9f\x98\x80", std::nullopt}},
+        {"a combining accent is a character of its own",
+         "e\xcc\x81" + left +
+             "X\x7f\x7f"
+             "a\n",
+         {"a\xcc\x81", std::nullopt}},
         {"a Tab is typed into the line", "a\tb\x01\t\n", {"\ta\tb", std::nullopt}},
         {"Ctrl+D on an empty line ends the input", "\x04kot\n", {std::nullopt}},
         {"Ctrl+D in a line is ignored", "ko\x04t\n", {"kot", std::nullopt}},
@@ -288,14 +303,6 @@ TEST(ConsolePlain, KeyWaitAtEndOfInputReturns) {
     EXPECT_EQ(t.r.record, "Aby kontynuować, naciśnij dowolny klawisz . . .\n");
 }
 
-TEST(ConsolePlain, Cp852ConsoleWritesBytesUnchanged) {
-    captured t(console_form::plain, "", text_encoding::cp852);
-    console &c = t.c;
-    write_text(c, "\x8dle!");
-    end_line(c);
-    EXPECT_EQ(t.r.record, "\x8dle!\n");
-}
-
 TEST(ConsoleWindows, OperationsGoToTheCommandInterpreterInOrder) {
     captured t(console_form::windows, "kot\n");
     console &c = t.c;
@@ -326,10 +333,11 @@ TEST(ConsoleWords, ControlCharactersAreShownAsText) {
         {"\xc5\xbc\xc3\xb3\xc5\x82w", text_encoding::utf8, "\xc5\xbc\xc3\xb3\xc5\x82w"}, // żółw
         {"\xc2\x9b"
          "2J",
-         text_encoding::utf8, "\\x9b2J"},                // C1 CSI
-        {"\xff\xc5", text_encoding::utf8, "\\xff\\xc5"}, // malformed
-        {"\xbe\xa2\x88w\x1b", text_encoding::cp852, "\xbe\xa2\x88w^["},
-        {"\x9b", text_encoding::cp852, "\x9b"}, // a letter in code page 852
+         text_encoding::utf8, "\\x9b2J"},                           // C1 CSI
+        {"\xc2\x9f\xc2\xa0", text_encoding::utf8, "\\x9f\xc2\xa0"}, // the last C1, then NBSP
+        {"\xff\xc5", text_encoding::utf8, "\\xff\\xc5"},            // malformed
+        {"\xbe\xa2\x88w\x1b", text_encoding::cp852, "żółw^["},      // converted
+        {"\x98\x7f", text_encoding::cp852, "ś^?"},                  // a letter in code page 852
     };
     for (const row &r : rows) {
         std::string out;
@@ -344,7 +352,7 @@ TEST(ConsoleWords, EveryFormShowsControlCharactersAsText) {
     for (console_form form : {console_form::windows, console_form::terminal, console_form::plain}) {
         captured t(form);
         console &c = t.c;
-        write_word(c, "kot\rXY\x08\x07\x1b[2J");
+        write_word(c, "kot\rXY\x08\x07\x1b[2J", text_encoding::utf8);
         end_line(c);
         EXPECT_NE(t.r.record.find("kot^MXY^H^G^[[2J\n"), std::string::npos)
             << static_cast<int>(form) << testing::PrintToString(t.r.record);

@@ -3,26 +3,29 @@
 #include "recording_console.hpp"
 
 #include "text/cp852.hpp"
+#include "text/shown.hpp"
 
+#include "reference_vocabulary.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace kestrino {
 namespace {
 
-vocabulary parse(const std::string &bytes, text_encoding encoding = text_encoding::cp852) {
+vocabulary parse(const std::string &bytes) {
     vocabulary v;
-    EXPECT_EQ(parse_vocabulary(bytes, v, encoding), load_status::loaded);
+    EXPECT_EQ(parse_vocabulary(bytes, v), load_status::loaded);
     return v;
 }
 
 std::string listing(const vocabulary &v, int which, int ask) {
     test::recording r; // on a terminal or in a pipe, where words go through the display filter
-    console c = test::recording_console(r, text_encoding::utf8, console_form::plain);
+    console c = test::recording_console(r, console_form::plain);
     print_accepted(c, v, which, ask);
     return r.record;
 }
@@ -84,38 +87,101 @@ TEST(Matching, ListedWordsAreShownWithControlsVisible) {
     EXPECT_TRUE(is_accepted(v, 0, 0, "\x1b[2Jcat")); // matching uses the real bytes
 }
 
-// Converting a code page 852 file for a UTF-8 console changes nothing about which
-// answers count: every question accepts and lists the same words in both forms.
-TEST(Matching, Cp852FileAcceptsTheSameAnswersOnAUtf8Console) {
-    // żółw,turtle / łódź,boat / żółw,tortoise / boat,łódka / ŁÓDŹ,BOAT / kot
-    const std::string file = "\xbe\xa2\x88w,turtle\r\n\x88\xa2"
-                             "d\xab,boat\r\n\xbe\xa2\x88w,tortoise\r\n"
-                             "boat,\x88\xa2"
-                             "dka\r\n\x9d\xe0"
-                             "D\x8d,BOAT\r\nkot";
-    const vocabulary cp = parse(file);
-    vocabulary utf = parse(file, text_encoding::utf8);
+// What a question accepts and lists, by the rule written out on the file read the
+// straightforward way (each line converted, then split).
+std::string reference_listing(const std::vector<test::reference_entry> &entries, int which,
+                              std::size_t ask) {
+    const std::string &w = which == 0 ? entries[ask].half1 : entries[ask].half2;
+    std::string out;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const test::reference_entry &e : entries) {
+            const bool w_in_half1 = (which == 0) == (pass == 0);
+            if ((w_in_half1 ? e.half1 : e.half2) == w) {
+                out += " - "; // shown through the display filter, tested on its own
+                append_visible(out, w_in_half1 ? e.half2 : e.half1, text_encoding::utf8);
+                out += "\n";
+            }
+        }
+    return out;
+}
 
-    std::vector<std::string> candidates = {"", "x",
-                                           "\x88\xa2"
-                                           "dz"};
-    for (std::int32_t z = 0; z < cp.numoflines; ++z) {
-        candidates.emplace_back(half1(cp, z));
-        candidates.emplace_back(half2(cp, z));
+// A code page 852 line accepts and lists exactly what its UTF-8 twin does: the same file
+// in code page 852 and converted to UTF-8 give the same answers to every question, for
+// answers with characters code page 852 lacks and bytes that are not UTF-8 too. Both
+// files mix the encodings and ASCII lines, so that entries in one encoding list and
+// accept words of lines in the other. A right side cut at 99 999 bytes of the file is
+// cut after as many letters in code page 852, in the middle of a letter in UTF-8: there
+// the twins differ, and each is as the rule says.
+TEST(Matching, Cp852LinesAcceptWhatTheirUtf8TwinsAccept) {
+    // żółw,turtle / łódź,boat / żółw,tortoise / boat,łódka / ŁÓDŹ,BOAT / kot / a long
+    // right side of 'ż'
+    const std::string zs(100000, '\xbe');
+    const std::string cp852_lines[] = {"\xbe\xa2\x88w,turtle",
+                                       "\x88\xa2"
+                                       "d\xab,boat",
+                                       "\xbe\xa2\x88w,tortoise",
+                                       "boat,\x88\xa2"
+                                       "dka",
+                                       "\x9d\xe0"
+                                       "D\x8d,BOAT",
+                                       "kot",
+                                       "long," + zs};
+    std::string cp852_file, utf8_file;
+    for (const std::string &l : cp852_lines) {
+        cp852_file += l + "\r\n";
+        utf8_file += test::cp852_to_utf8(l) + "\r\n";
     }
+    // Lines the same in both files: UTF-8 with a character code page 852 lacks, and ASCII.
+    const std::string common = "\xc5\xbc\xc3\xb3\xc5\x82w,\xe2\x82\xac\r\nboat,\xc5\x82\xc3\xb3"
+                               "d\xc5\xba\r\nturtle,kot";
+    const std::string files[] = {cp852_file + common, utf8_file + common};
+    const vocabulary cp = parse(files[0]), utf = parse(files[1]);
+    const std::vector<test::reference_entry> reference[] = {test::reference_entries(files[0]),
+                                                            test::reference_entries(files[1])};
+    ASSERT_EQ(line_encoding(cp, 0), text_encoding::cp852);
+    ASSERT_EQ(line_encoding(utf, 0), text_encoding::utf8);
+    const std::int32_t long_line = 6;
+
+    std::string z99999;
+    for (int i = 0; i < 99999; ++i)
+        z99999 += "ż";
+    std::vector<std::string> candidates = {"",     "x",    "łódz", "\xe2\x82\xac", "\xff",
+                                           "\xbe", "\xc5", z99999, z99999 + "ż",   "\xbe\xa2\x88w"};
+    for (const vocabulary *v : {&cp, &utf})
+        for (std::int32_t z = 0; z < v->numoflines; ++z) {
+            candidates.emplace_back(half1(*v, z));
+            candidates.emplace_back(half2(*v, z));
+        }
     for (int which = 0; which < 2; ++which) {
         for (std::int32_t ask = 0; ask < cp.numoflines; ++ask) {
-            for (const std::string &answer : candidates)
-                EXPECT_EQ(is_accepted(cp, which, ask, answer),
-                          is_accepted(utf, which, ask, test::cp852_to_utf8(answer)))
-                    << which << " " << ask << " " << answer;
-            test::recording r;
-            console on_cp852 =
-                test::recording_console(r, text_encoding::cp852, console_form::plain);
-            print_accepted(on_cp852, cp, which, ask);
-            EXPECT_EQ(test::cp852_to_utf8(r.record), listing(utf, which, ask));
+            for (const std::string &answer : candidates) {
+                if (answer.size() > 1000 && ask != long_line)
+                    continue; // only the long line has words that long
+                std::ostringstream what;
+                what << which << " " << ask << " " << testing::PrintToString(answer.substr(0, 20));
+                if (ask != long_line) {
+                    EXPECT_EQ(is_accepted(cp, which, ask, answer),
+                              is_accepted(utf, which, ask, answer))
+                        << what.str();
+                }
+                for (int f = 0; f < 2; ++f)
+                    EXPECT_EQ(is_accepted(f == 0 ? cp : utf, which, ask, answer),
+                              test::reference_accepts(reference[f], which,
+                                                      static_cast<std::size_t>(ask), answer))
+                        << what.str() << " in file " << f;
+            }
+            if (ask != long_line) {
+                EXPECT_TRUE(listing(cp, which, ask) == listing(utf, which, ask)) << which << ask;
+            }
+            for (int f = 0; f < 2; ++f)
+                EXPECT_TRUE(listing(f == 0 ? cp : utf, which, ask) ==
+                            reference_listing(reference[f], which, static_cast<std::size_t>(ask)))
+                    << which << " " << ask << " in file " << f;
         }
     }
+    // The long right side in code page 852: its 99 999 letters are the answer.
+    EXPECT_TRUE(is_accepted(cp, 0, long_line, z99999));
+    EXPECT_FALSE(is_accepted(cp, 0, long_line, z99999 + "ż"));
 }
 
 } // namespace

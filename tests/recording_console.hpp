@@ -25,11 +25,9 @@ struct recording {
 };
 
 // A console of `form` whose every operation goes into `r`, which must outlive it.
-inline console recording_console(recording &r, text_encoding encoding = text_encoding::utf8,
-                                 console_form form = console_form::windows) {
+inline console recording_console(recording &r, console_form form = console_form::windows) {
     console c;
     c.form = form;
-    c.encoding = encoding;
     c.io.context = &r;
     c.io.write = [](void *context, std::string_view bytes) {
         static_cast<recording *>(context)->record += bytes;

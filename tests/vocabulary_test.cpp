@@ -3,6 +3,7 @@
 #include "vocabulary/line_marks.hpp"
 #include "vocabulary/matching.hpp"
 
+#include "reference_vocabulary.hpp"
 #include "test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ namespace {
 
 using sides = std::vector<std::pair<std::string, std::string>>;
 
+// The sides as the file has them.
 sides entries(const vocabulary &v) {
     sides out;
     for (std::int32_t z = 0; z < v.numoflines; ++z)
@@ -26,10 +28,52 @@ sides entries(const vocabulary &v) {
     return out;
 }
 
-vocabulary parse(const std::string &bytes, text_encoding encoding = text_encoding::cp852) {
+// The sides as they are shown: a code page 852 line converted (by the published table).
+sides shown(const vocabulary &v) {
+    sides out;
+    for (std::int32_t z = 0; z < v.numoflines; ++z) {
+        const bool cp852 = line_encoding(v, z) == text_encoding::cp852;
+        auto as_shown = [&](std::string_view side) {
+            return cp852 ? test::cp852_to_utf8(side) : std::string(side);
+        };
+        out.emplace_back(as_shown(half1(v, z)), as_shown(half2(v, z)));
+    }
+    return out;
+}
+
+// The file parsed every way this processor has, which must agree entry for entry: the
+// wider vector instructions, those every processor of its kind has, and eight bytes at
+// a time in ordinary registers.
+vocabulary parse(const std::string &bytes) {
     vocabulary v;
-    EXPECT_EQ(parse_vocabulary(bytes, v, encoding), load_status::loaded);
+    EXPECT_EQ(parse_vocabulary(bytes, v, INT32_MAX, scan_form::portable), load_status::loaded);
+    for (scan_form form : {scan_form::vector, scan_form::wide}) {
+        if (form == scan_form::wide && !wide_scan_available())
+            continue;
+        vocabulary w;
+        EXPECT_EQ(parse_vocabulary(bytes, w, INT32_MAX, form), load_status::loaded);
+        EXPECT_EQ(w.numoflines, v.numoflines);
+        for (std::int32_t z = 0; z < std::min(v.numoflines, w.numoflines); ++z) {
+            const entry &a = entry_at(v, z), &b = entry_at(w, z);
+            EXPECT_TRUE(a.start == b.start && a.comma == b.comma && a.half2 == b.half2)
+                << "line " << z << " of form " << static_cast<int>(form);
+        }
+    }
     return v;
+}
+
+// Every entry's sides as shown, and its encoding, against the straightforward reading.
+void expect_as_the_reference_reads(const std::string &file, const std::string &what) {
+    const vocabulary v = parse(file);
+    const std::vector<test::reference_entry> want = test::reference_entries(file);
+    ASSERT_EQ(v.numoflines, static_cast<std::int32_t>(want.size())) << what;
+    const sides got = shown(v);
+    for (std::int32_t z = 0; z < v.numoflines; ++z) {
+        const auto i = static_cast<std::size_t>(z);
+        EXPECT_EQ(got[i], std::make_pair(want[i].half1, want[i].half2)) << what << ", line " << z;
+        EXPECT_EQ(line_encoding(v, z) == text_encoding::cp852, want[i].cp852)
+            << what << ", line " << z;
+    }
 }
 
 TEST(VocabularyLines, FileContentToEntries) {
@@ -55,12 +99,6 @@ TEST(VocabularyLines, FileContentToEntries) {
         {"CR CR LF", "kot,cat\r\r\n", {{"kot", "cat\r"}, {"", ""}}},
         {"0x1A ends the content", "kot,cat\n\x1apies,dog\n", {{"kot", "cat"}, {"", ""}}},
         {"0x1A first", "\x1akot,cat", {{"", ""}}},
-        {"byte-order mark kept",
-         "\xef\xbb\xbf"
-         "dom,house",
-         {{"\xef\xbb\xbf"
-           "dom",
-           "house"}}},
         {"NUL is data", std::string("a\0,b", 4), {{std::string("a\0", 2), "b"}}},
         {"LF LF in the middle", "a,b\n\nc,d", {{"a", "b"}, {"", ""}, {"c", "d"}}},
     };
@@ -129,63 +167,71 @@ TEST(VocabularyLines, EveryByteAfterALineBreakAndAComma) {
 }
 
 // The same bytes inside a file long enough for the vector loops: each byte under test
-// at every position of a 16- and a 64-byte block, on both kinds of console (on a UTF-8
-// console a byte from 0x80 makes its line code page 852, shown converted).
+// at every position of a 16- and a 64-byte block (a byte from 0x80, alone among ASCII,
+// makes its line code page 852, shown converted).
 TEST(VocabularyLines, EveryByteInsideALongFile) {
-    for (text_encoding encoding : {text_encoding::cp852, text_encoding::utf8})
-        for (int b = 0; b < 256; ++b)
-            for (std::size_t shift = 0; shift < 64; ++shift) {
-                const std::string x(1, static_cast<char>(b));
-                const std::string shown =
-                    encoding == text_encoding::utf8 && b >= 0x80 ? test::cp852_to_utf8(x) : x;
-                std::string file;
-                sides expected;
-                for (int k = 0; k < 12; ++k) { // 96 bytes and more before the byte
-                    file += "ab,cdef\n";
-                    expected.emplace_back("ab", "cdef");
-                }
-                file += std::string(shift, 'q') + "," + x + "s\nt";
-                if (b == '\n') {
-                    expected.emplace_back(std::string(shift, 'q'), "");
-                    expected.emplace_back("s", "s");
-                } else if (b == 0x1a) {
-                    expected.emplace_back(std::string(shift, 'q'), "");
-                    file += std::string(200, 'z'); // never read
-                    EXPECT_EQ(entries(parse(file, encoding)), expected) << b << " " << shift;
-                    continue;
-                } else {
-                    expected.emplace_back(std::string(shift, 'q'), shown + "s");
-                }
-                expected.emplace_back("t", "t");
-                file += std::string(100, 'u'); // after the byte, more than a block
-                expected.back() = {"t" + std::string(100, 'u'), "t" + std::string(100, 'u')};
-                ASSERT_EQ(entries(parse(file, encoding)), expected) << b << " " << shift;
+    for (int b = 0; b < 256; ++b)
+        for (std::size_t shift = 0; shift < 64; ++shift) {
+            const std::string x(1, static_cast<char>(b));
+            const std::string as_shown = b >= 0x80 ? test::cp852_to_utf8(x) : x;
+            std::string file;
+            sides expected;
+            for (int k = 0; k < 12; ++k) { // 96 bytes and more before the byte
+                file += "ab,cdef\n";
+                expected.emplace_back("ab", "cdef");
             }
+            file += std::string(shift, 'q') + "," + x + "s\nt";
+            if (b == '\n') {
+                expected.emplace_back(std::string(shift, 'q'), "");
+                expected.emplace_back("s", "s");
+            } else if (b == 0x1a) {
+                expected.emplace_back(std::string(shift, 'q'), "");
+                file += std::string(200, 'z'); // never read
+                EXPECT_EQ(shown(parse(file)), expected) << b << " " << shift;
+                continue;
+            } else {
+                expected.emplace_back(std::string(shift, 'q'), as_shown + "s");
+            }
+            expected.emplace_back("t", "t");
+            file += std::string(100, 'u'); // after the byte, more than a block
+            expected.back() = {"t" + std::string(100, 'u'), "t" + std::string(100, 'u')};
+            ASSERT_EQ(shown(parse(file)), expected) << b << " " << shift;
+        }
 }
 
 // The masks of a block, in both forms, against a byte-by-byte reading: blocks of
-// every mix of the three marked bytes, their neighbours and bytes from 0x80, and each
-// of the 256 byte values at each of the 64 places.
+// every mix of the marked bytes, their neighbours and the bytes that begin and continue
+// UTF-8 characters, and each of the 256 byte values at each of the 64 places.
 TEST(VocabularyLines, BlockMarksMatchTheBytes) {
     auto expected = [](const unsigned char *p) {
-        line_marks m{0, 0, 0};
+        line_marks m{0, 0, 0, 0, 0, 0};
         for (int k = 0; k < 64; ++k) {
             m.lf |= std::uint64_t{p[k] == '\n'} << k;
             m.comma |= std::uint64_t{p[k] == ','} << k;
             m.cr |= std::uint64_t{p[k] == '\r'} << k;
+            m.high |= std::uint64_t{p[k] >= 0x80} << k;
+            m.cont |= std::uint64_t{p[k] >= 0x80 && p[k] <= 0xBF} << k;
+            m.lead2 |= std::uint64_t{p[k] >= 0xC2 && p[k] <= 0xDF} << k;
         }
         return m;
     };
     auto check = [&](const unsigned char *block, const std::string &what) {
         const line_marks want = expected(block);
-        for (const line_marks &got : {mark_block(block), mark_block_portable(block)}) {
+        std::vector<line_marks> forms = {mark_block(block), mark_block_portable(block)};
+        if (wide_scan_available())
+            forms.push_back(mark_block_wide(block));
+        for (const line_marks &got : forms) {
             ASSERT_EQ(got.lf, want.lf) << what;
             ASSERT_EQ(got.comma, want.comma) << what;
             ASSERT_EQ(got.cr, want.cr) << what;
+            ASSERT_EQ(got.high, want.high) << what;
+            ASSERT_EQ(got.cont, want.cont) << what;
+            ASSERT_EQ(got.lead2, want.lead2) << what;
         }
     };
-    const unsigned char pool[] = {'\n', ',',         '\r',       '\t', '\v', '+',  '-', 'a',
-                                  0x00, 0x0A | 0x80, ',' | 0x80, 0x8A, 0xFF, 0x7F, 0x01};
+    const unsigned char pool[] = {'\n', ',',         '\r', '\t', '\v', '+',  '-',  'a',
+                                  0x00, 0x0A | 0x80, 0x8A, 0xFF, 0x7F, 0x01, 0x80, 0xBF,
+                                  0xC0, 0xC1,        0xC2, 0xDF, 0xE0, 0xF4, 0xC5, 0xB0};
     std::uint32_t seed = 1;
     unsigned char block[64];
     for (int round = 0; round < 2000; ++round) {
@@ -201,6 +247,59 @@ TEST(VocabularyLines, BlockMarksMatchTheBytes) {
             block[at] = static_cast<unsigned char>(value);
             check(block, std::to_string(value) + " at " + std::to_string(at));
         }
+}
+
+// What decides a line's encoding, and what cuts the text, at every place around the
+// edges of the blocks of 16, 32 and 64 bytes and at the end of the text: characters of
+// two, three and four bytes (and ones broken off by the line feed, by a CR before it or
+// by the end), forms that are not UTF-8 (overlong, surrogates, past U+10FFFF, C0 and C1),
+// a CR before LF, a comma, a 0x1A and a byte-order mark. Each file is read as the
+// straightforward reading reads it.
+TEST(VocabularyLines, EncodingAndCutsAtBlockEdges) {
+    struct row {
+        const char *what;
+        std::string bytes;
+    };
+    const row rows[] = {
+        {"two bytes", "\xc5\x82"},
+        {"three bytes", "\xe2\x82\xac"},
+        {"four bytes", "\xf0\x9f\x98\x80"},
+        {"two bytes cut", "\xc5"},
+        {"three bytes cut", "\xe2\x82"},
+        {"four bytes cut", "\xf0\x9f\x98"},
+        {"a continuation alone", "\xa5"},
+        {"two continuations after a first byte", "\xc5\x82\x82"},
+        {"overlong", "\xc0\xaf"},
+        {"overlong of three", "\xe0\x80\xaf"},
+        {"surrogate", "\xed\xa0\x80"},
+        {"past U+10FFFF", "\xf4\x90\x80\x80"},
+        {"never in UTF-8", "\xff"},
+        {"code page 852 that is UTF-8 too", "\xe4\xa5\x86"},
+        {"code page 852 ń then ą", "\xe4\xa5"},
+        {"CR LF", "\r\n"},
+        {"a first byte before CR LF", "\xc5\r\n"},
+        {"comma", ","},
+        {"0x1A", "\x1a"},
+        {"byte-order mark", "\xef\xbb\xbf"},
+    };
+    for (const row &r : rows)
+        for (std::size_t block : {16, 32, 64})
+            for (std::size_t at = block - 5; at <= block + 1; ++at) {
+                // The bytes at `at`, between ASCII or at the very end; in a line before
+                // or after a UTF-8 line and a code page 852 line.
+                const std::string pad(at, 'a');
+                for (const std::string &after : {std::string("b,c"), std::string()}) {
+                    std::string file = pad + r.bytes + after;
+                    expect_as_the_reference_reads(file, std::string(r.what) + " at " +
+                                                            std::to_string(at) + "+" + after);
+                    file = "\xc5\xbc,\xc3\xb3\n" + pad.substr(9) + r.bytes + after + "\n\x88,x";
+                    expect_as_the_reference_reads(file, std::string(r.what) + " mixed at " +
+                                                            std::to_string(at) + "+" + after);
+                }
+            }
+    // A mark at the very start only is one; 0x1A before it leaves nothing.
+    expect_as_the_reference_reads("\xef\xbb\xbf\xef\xbb\xbf,x", "two marks");
+    expect_as_the_reference_reads("\x1a\xef\xbb\xbf", "0x1A first");
 }
 
 // Lines of every length from 0 to 150 bytes, with no comma or a first comma at every
@@ -273,8 +372,15 @@ TEST(VocabularyLines, EveryEntryOfALargeFileAcceptsItsOwnAnswer) {
 
 TEST(VocabularyLines, LineCountGuard) {
     vocabulary v;
-    EXPECT_EQ(parse_vocabulary("a\nb\nc", v, text_encoding::cp852, 3), load_status::loaded);
-    EXPECT_EQ(parse_vocabulary("a\nb\nc\n", v, text_encoding::cp852, 3), load_status::too_large);
+    EXPECT_EQ(parse_vocabulary("a\nb\nc", v, 3), load_status::loaded);
+    EXPECT_EQ(parse_vocabulary("a\nb\nc\n", v, 3), load_status::too_large);
+    // Many short lines: the table grows while the text is read.
+    std::string many;
+    for (int z = 0; z < 5000; ++z)
+        many += "a\n";
+    EXPECT_EQ(parse_vocabulary(many, v), load_status::loaded);
+    EXPECT_EQ(v.numoflines, 5001);
+    EXPECT_EQ(parse_vocabulary(many, v, 5000), load_status::too_large);
 }
 
 class VocabularyFile : public test::in_temp_dir {};
@@ -282,7 +388,7 @@ class VocabularyFile : public test::in_temp_dir {};
 TEST_F(VocabularyFile, ReadsDaneTxtFromTheWorkingDirectory) {
     write_file("dane.txt", "kot,cat\r\npies,dog");
     vocabulary v;
-    ASSERT_EQ(load_vocabulary(v, text_encoding::cp852), load_status::loaded);
+    ASSERT_EQ(load_vocabulary(v), load_status::loaded);
     EXPECT_EQ(entries(v), (sides{{"kot", "cat"}, {"pies", "dog"}}));
 }
 
@@ -291,73 +397,66 @@ TEST_F(VocabularyFile, NeverChangesTheFile) {
     write_file("dane.txt", content);
     auto stamp = std::filesystem::last_write_time("dane.txt");
     vocabulary v;
-    ASSERT_EQ(load_vocabulary(v, text_encoding::cp852), load_status::loaded);
+    ASSERT_EQ(load_vocabulary(v), load_status::loaded);
     EXPECT_EQ(read_file("dane.txt"), content);
     EXPECT_EQ(std::filesystem::last_write_time("dane.txt"), stamp);
 }
 
 TEST_F(VocabularyFile, MissingFileCannotBeOpened) {
     vocabulary v;
-    EXPECT_EQ(load_vocabulary(v, text_encoding::cp852), load_status::cannot_open);
+    EXPECT_EQ(load_vocabulary(v), load_status::cannot_open);
     EXPECT_FALSE(std::filesystem::exists("dane.txt")); // not created
 }
 
 TEST_F(VocabularyFile, DirectoryCannotBeOpened) {
     std::filesystem::create_directory("dane.txt");
     vocabulary v;
-    EXPECT_EQ(load_vocabulary(v, text_encoding::cp852), load_status::cannot_open);
+    EXPECT_EQ(load_vocabulary(v), load_status::cannot_open);
 }
 
 TEST_F(VocabularyFile, OtherFoldersAreNotSearched) {
     std::filesystem::create_directory("sub");
     write_file("sub/dane.txt", "kot,cat");
     vocabulary v;
-    EXPECT_EQ(load_vocabulary(v, text_encoding::cp852), load_status::cannot_open);
+    EXPECT_EQ(load_vocabulary(v), load_status::cannot_open);
 }
 
-TEST(VocabularyEncoding, Cp852FileIsConvertedSideBySide) {
+TEST(VocabularyEncoding, Cp852FileIsShownConvertedSideBySide) {
     // żółw,turtle / kot (no comma) / łódź,boat,łódka
     vocabulary v = parse("\xbe\xa2\x88w,turtle\r\nkot\r\n\x88\xa2"
                          "d\xab,boat,\x88\xa2"
-                         "dka",
-                         text_encoding::utf8);
-    EXPECT_EQ(entries(v), (sides{{"żółw", "turtle"}, {"kot", "kot"}, {"łódź", "boat,łódka"}}));
+                         "dka");
+    EXPECT_EQ(shown(v), (sides{{"żółw", "turtle"}, {"kot", "kot"}, {"łódź", "boat,łódka"}}));
 }
 
-TEST(VocabularyEncoding, Utf8FileAndCp852ConsoleKeepTheBytes) {
-    const std::string utf8 = "żółw,turtle";
-    vocabulary v = parse(utf8, text_encoding::utf8);
-    EXPECT_EQ(std::string_view(text(v), v.text_size), utf8);
-
-    const std::string cp852 = "\xbe\xa2\x88w,turtle";
-    vocabulary w = parse(cp852, text_encoding::cp852);
-    EXPECT_EQ(std::string_view(text(w), w.text_size), cp852);
+// The text is the file's bytes: nothing is converted when it is read, in either encoding.
+TEST(VocabularyEncoding, TheFileBytesAreKept) {
+    for (const std::string file : {"żółw,turtle", "\xbe\xa2\x88w,turtle\nkot"}) {
+        vocabulary v = parse(file);
+        EXPECT_EQ(std::string_view(text(v), v.text_size), file);
+    }
 }
 
-// Loading converts in the room before the text; the sides must come out the same as
-// when a parsed table is converted on its own.
-TEST_F(VocabularyFile, Cp852FileIsConvertedInPlaceWhenLoaded) {
+// Loading and parsing give the same table, long lines of code page 852 included.
+TEST_F(VocabularyFile, LoadedAsParsed) {
     const std::string zs(100000, '\xbe'); // 'ż' in code page 852
     const std::string content =
         "kot,cat\r\n\xbe\xa2\x88w,turtle\r\nab\r\na," + zs + "\n" + zs + "\nx,y";
     write_file("dane.txt", content);
     vocabulary loaded;
-    ASSERT_EQ(load_vocabulary(loaded, text_encoding::utf8), load_status::loaded);
-    vocabulary parsed = parse(content, text_encoding::utf8);
-    EXPECT_EQ(entries(loaded), entries(parsed));
+    ASSERT_EQ(load_vocabulary(loaded), load_status::loaded);
+    vocabulary parsed = parse(content);
+    EXPECT_EQ(shown(loaded), shown(parsed));
     std::vector<std::string> lines;
     for (std::int32_t z = 0; z < loaded.numoflines; ++z)
         lines.emplace_back(line(loaded, z));
-    std::string z100000;
-    for (int i = 0; i < 100000; ++i)
-        z100000 += "ż";
-    EXPECT_EQ(lines, (std::vector<std::string>{"kot,cat", "żółw,turtle", "ab", "a," + z100000,
-                                               z100000, "x,y"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"kot,cat", "\xbe\xa2\x88w,turtle", "ab", "a," + zs,
+                                               zs, "x,y"}));
     EXPECT_EQ(read_file("dane.txt"), content);
 }
 
 // Each line on its own: a UTF-8 line stays, a code page 852 line (or one with a stray
-// Latin-1 byte) is converted; a file that mixes them shows every line right.
+// Latin-1 byte) is read as code page 852; a file that mixes them shows every line right.
 TEST(VocabularyEncoding, EachLineIsReadInItsOwnEncoding) {
     const std::string file = "żółw,turtle\r\n" // UTF-8
                              "\x88\xa2"
@@ -365,69 +464,65 @@ TEST(VocabularyEncoding, EachLineIsReadInItsOwnEncoding) {
                              "caf\xe9,kawiarnia\r\n" // Latin-1 é: not UTF-8, so Ú
                              "kot,\xc5\x82\xc3\xb3"
                              "d\xc5\xba"; // łódź in UTF-8 again
+    const vocabulary v = parse(file);
     EXPECT_EQ(
-        entries(parse(file, text_encoding::utf8)),
+        shown(v),
         (sides{{"żółw", "turtle"}, {"łódź", "boat"}, {"cafÚ", "kawiarnia"}, {"kot", "łódź"}}));
-    // A code page 852 console keeps every byte.
-    EXPECT_EQ(entries(parse(file, text_encoding::cp852))[1],
-              (std::pair<std::string, std::string>{"\x88\xa2"
-                                                   "d\xab",
-                                                   "boat"}));
+    std::vector<text_encoding> encodings;
+    for (std::int32_t z = 0; z < v.numoflines; ++z)
+        encodings.push_back(line_encoding(v, z));
+    EXPECT_EQ(encodings, (std::vector<text_encoding>{text_encoding::utf8, text_encoding::cp852,
+                                                     text_encoding::cp852, text_encoding::utf8}));
+    EXPECT_EQ(entries(v)[1], (std::pair<std::string, std::string>{"\x88\xa2"
+                                                                  "d\xab",
+                                                                  "boat"}));
 }
 
-// A UTF-8 byte-order mark marks the encoding on a UTF-8 console, and is dropped there;
-// anywhere else, or on a code page 852 console, it is data.
-TEST(VocabularyEncoding, ByteOrderMarkIsDroppedOnUtf8Consoles) {
+// A UTF-8 byte-order mark at the very start marks the encoding and is dropped; anywhere
+// else it is data.
+TEST(VocabularyEncoding, ByteOrderMarkIsDroppedAtTheStart) {
     struct row {
         const char *what;
         std::string file;
-        text_encoding encoding;
         sides expected;
     };
     const std::string bom = "\xef\xbb\xbf";
     const row rows[] = {
-        {"at the start",
-         bom + "pies,dog\nkot,cat",
-         text_encoding::utf8,
-         {{"pies", "dog"}, {"kot", "cat"}}},
+        {"at the start", bom + "pies,dog\nkot,cat", {{"pies", "dog"}, {"kot", "cat"}}},
         {"before a code page 852 line",
          bom + "\x88\xa2"
                "d\xab,boat",
-         text_encoding::utf8,
          {{"łódź", "boat"}}},
-        {"a mark alone", bom, text_encoding::utf8, {{"", ""}}},
+        {"a mark alone", bom, {{"", ""}}},
         {"not at the start",
          "kot,cat\n" + bom + "pies,dog",
-         text_encoding::utf8,
          {{"kot", "cat"}, {bom + "pies", "dog"}}},
-        {"on a code page 852 console",
-         bom + "pies,dog",
-         text_encoding::cp852,
-         {{bom + "pies", "dog"}}},
     };
     for (const row &r : rows)
-        EXPECT_EQ(entries(parse(r.file, r.encoding)), r.expected) << r.what;
+        EXPECT_EQ(shown(parse(r.file)), r.expected) << r.what;
 }
 
 TEST(VocabularyEncoding, Half2LimitCountsFileBytes) {
-    // 100000 bytes of 'ż' in code page 852 after a comma, and the same without a comma.
+    // 100000 bytes of 'ż' in code page 852 after a comma, and the same without a comma;
+    // and 'ł' in UTF-8, whose cut falls in the middle of a letter.
     const std::string zs(100000, '\xbe');
-    vocabulary v = parse("a," + zs + "\n" + zs, text_encoding::utf8);
+    std::string ls;
+    for (int i = 0; i < 50000; ++i)
+        ls += "ł";
+    vocabulary v = parse("a," + zs + "\n" + zs + "\nb," + ls);
     std::string z99999;
     for (int i = 0; i < 99999; ++i)
         z99999 += "ż";
-    EXPECT_EQ(half1(v, 0), "a");
-    EXPECT_EQ(half2(v, 0), z99999);
-    EXPECT_EQ(half1(v, 1), z99999 + "ż");
-    EXPECT_EQ(half2(v, 1), z99999);
+    EXPECT_EQ(shown(v)[0], (std::pair<std::string, std::string>{"a", z99999}));
+    EXPECT_EQ(shown(v)[1], (std::pair<std::string, std::string>{z99999 + "ż", z99999}));
+    EXPECT_EQ(shown(v)[2], (std::pair<std::string, std::string>{"b", ls.substr(0, 99999)}));
 }
 
 // Files mixing UTF-8 lines, code page 852 lines and ASCII lines of every length, so that
 // lines, sequences of two to four bytes and runs of each encoding fall on every position
-// around the blocks of 64 bytes, the last line without a line end: loading (converted in
-// place) and parsing (converted into a new block) both give the sides of a reference
-// that converts each line on its own.
-TEST_F(VocabularyFile, MixedFilesConvertLineByLine) {
+// around the blocks of 64 bytes, the last line without a line end: loading and parsing
+// both give the sides of a reference that converts each line on its own.
+TEST_F(VocabularyFile, MixedFilesAreReadLineByLine) {
     const std::string_view utf8_words[] = {"\xc5\xbc\xc3\xb3\xc5\x82w", "\xe2\x82\xac",
                                            "\xf0\x9f\x98\x80", "\xc5\x84\xc3\xb3"};
     const std::string_view cp852_words[] = {"\xbe\xa2\x88w", "\xe4\xa5\x86", "\xb0\xfe",
@@ -465,12 +560,12 @@ TEST_F(VocabularyFile, MixedFilesConvertLineByLine) {
             expected.emplace_back(convert ? test::cp852_to_utf8(left) : left,
                                   convert ? test::cp852_to_utf8(right) : right);
         }
-        vocabulary parsed = parse(file, text_encoding::utf8);
-        ASSERT_EQ(entries(parsed), expected) << testing::PrintToString(file);
+        vocabulary parsed = parse(file);
+        ASSERT_EQ(shown(parsed), expected) << testing::PrintToString(file);
         write_file("dane.txt", file);
         vocabulary loaded;
-        ASSERT_EQ(load_vocabulary(loaded, text_encoding::utf8), load_status::loaded);
-        ASSERT_EQ(entries(loaded), expected) << testing::PrintToString(file);
+        ASSERT_EQ(load_vocabulary(loaded), load_status::loaded);
+        ASSERT_EQ(shown(loaded), expected) << testing::PrintToString(file);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "console/line_editor.hpp"
 #include "platform/platform.hpp"
 #include "text/cp852.hpp"
+#include "text/shown.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -74,17 +75,6 @@ void run_windows_command(console &c, std::string_view command) {
         c.io.command(c.io.context, command);
     else
         platform::run_command(command);
-}
-
-// The code point of the UTF-8 sequence of `n` bytes at `p`.
-char32_t decode(const char *p, std::size_t n) {
-    auto b = [&](std::size_t i) { return static_cast<unsigned char>(p[i]); };
-    if (n == 1)
-        return b(0);
-    char32_t cp = b(0) & (0x7F >> n);
-    for (std::size_t i = 1; i < n; ++i)
-        cp = (cp << 6) | (b(i) & 0x3F);
-    return cp;
 }
 
 // Paints the whole window again in the current scheme, the text since the last clear
@@ -159,42 +149,8 @@ int pull_input(console &c, int timeout_ms, bool screen_events) {
     return 1;
 }
 
-std::size_t char_length(const console &c, std::string_view text, std::size_t i) {
-    if (c.encoding != text_encoding::utf8)
-        return 1;
-    std::size_t n = utf8_sequence_length(text.substr(i));
-    return n == 0 ? 1 : n;
-}
-
-std::size_t char_cells(const console &c, std::string_view shown, std::size_t i) {
-    const std::size_t n = char_length(c, shown, i);
-    if (n == 1)
-        return 1;
-    return static_cast<std::size_t>(platform::char_width(decode(shown.data() + i, n)));
-}
-
-std::string_view last_line(std::string_view text) {
-    std::size_t lf = text.rfind('\n');
-    return lf == std::string_view::npos ? text : text.substr(lf + 1);
-}
-
 std::size_t width(const console &c) {
     return static_cast<std::size_t>(std::max(c.terminal.columns, 1));
-}
-
-place advance(const console &c, place from, std::string_view shown) {
-    const std::size_t w = width(c);
-    for (std::size_t i = 0; i < shown.size(); i += char_length(c, shown, i)) {
-        const std::size_t n = char_cells(c, shown, i);
-        if (n == 0)
-            continue; // a combining mark joins the character before it
-        if (from.column + n > w && from.column > 0) {
-            ++from.row; // past the margin, or a wide character that does not fit
-            from.column = 0;
-        }
-        from.column += n;
-    }
-    return from;
 }
 
 platform::screen_event handle_screen_event(console &c) {
@@ -224,7 +180,6 @@ console open_console() {
         c.form = console_form::plain;
         break;
     }
-    c.encoding = streams.encoding;
     c.terminal.colour = streams.colour;
     c.terminal.line_editor = streams.line_editor;
     c.terminal.echoes_input = streams.echoes_input;
@@ -252,10 +207,7 @@ void close_console(console &c) {
 
 void set_title(console &c, std::string_view title) {
     std::string text;
-    if (c.encoding == text_encoding::utf8)
-        append_cp852_as_utf8(text, title);
-    else
-        text = title;
+    append_cp852_as_utf8(text, title);
     switch (c.form) {
     case console_form::windows:
         run_windows_command(c, "title " + text);
@@ -343,18 +295,14 @@ void sleep_ms(console &c, std::uint32_t ms) {
 }
 
 void write_text(console &c, std::string_view cp852) {
-    if (c.encoding == text_encoding::utf8) {
-        std::string text;
-        append_cp852_as_utf8(text, cp852);
-        show_text(c, text);
-    } else {
-        show_text(c, cp852);
-    }
+    std::string text;
+    append_cp852_as_utf8(text, cp852);
+    show_text(c, text);
 }
 
-void write_word(console &c, std::string_view word) {
+void write_word(console &c, std::string_view word, text_encoding encoding) {
     std::string text;
-    append_visible(text, word, c.encoding);
+    append_visible(text, word, encoding);
     show_text(c, text);
 }
 
@@ -395,7 +343,7 @@ std::optional<std::string> read_line(console &c) {
     // repainted with the rest. A line from elsewhere (a file, a pipe) was never shown.
     // The Windows console echoes it itself.
     if (c.form == console_form::terminal && c.terminal.echoes_input && result) {
-        append_visible(c.terminal.screen, *result, c.encoding);
+        append_visible(c.terminal.screen, *result, text_encoding::utf8);
         c.terminal.screen += '\n';
     }
     if (c.form == console_form::windows && c.io.line_read)
@@ -418,38 +366,6 @@ std::uint64_t now_ms(console &c) {
     using namespace std::chrono;
     return static_cast<std::uint64_t>(
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-void append_visible(std::string &out, std::string_view word, text_encoding encoding) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::size_t i = 0;
-    while (i < word.size()) {
-        auto b = static_cast<unsigned char>(word[i]);
-        if (b < 0x20 || b == 0x7f) {
-            out += '^';
-            out += static_cast<char>(b == 0x7f ? '?' : b + 0x40);
-            ++i;
-            continue;
-        }
-        if (b < 0x80 || encoding == text_encoding::cp852) {
-            out += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        std::size_t n = utf8_sequence_length(word.substr(i));
-        bool c1 = n == 2 && b == 0xC2 && static_cast<unsigned char>(word[i + 1]) < 0xA0;
-        if (n == 0 || c1) {
-            // A malformed byte, or a C1 control shown by its code point (C2 80..9F).
-            auto v = static_cast<unsigned char>(word[i + (c1 ? 1 : 0)]);
-            out += "\\x";
-            out += hex[v >> 4];
-            out += hex[v & 15];
-            i += c1 ? 2 : 1;
-            continue;
-        }
-        out.append(word.data() + i, n);
-        i += n;
-    }
 }
 
 } // namespace kestrino

@@ -10,9 +10,10 @@
 //               command interpreter; text in UTF-8, which the platform hands to the
 //               console as Unicode, or to a redirected stream as code page 852.
 //
-// Text passed to write_text is code page 852 (the messages); on a UTF-8 console it is
-// converted on the way out. Vocabulary words go through write_word, which shows them in
-// the console's own encoding with control characters made visible.
+// The console works in UTF-8; where the console itself speaks code page 852, the platform
+// converts at its edge. Text passed to write_text is code page 852 (the messages) and is
+// converted as it is written. Vocabulary words go through write_word, which converts a
+// code page 852 word and makes control characters visible.
 #pragma once
 
 #include "text/cp852.hpp"
@@ -71,7 +72,6 @@ struct terminal_state {
 
 struct console {
     console_form form = console_form::plain;
-    text_encoding encoding = text_encoding::utf8;
     console_io io;
     terminal_state terminal;
 
@@ -106,8 +106,9 @@ void sleep_ms(console &c, std::uint32_t ms);
 // Writes code page 852 text, no line end.
 void write_text(console &c, std::string_view cp852);
 
-// Writes a vocabulary word as it stands in the console's encoding, no line end.
-void write_word(console &c, std::string_view word);
+// Writes a vocabulary word whose bytes are in `encoding`, with control characters made
+// visible, no line end.
+void write_word(console &c, std::string_view word, text_encoding encoding);
 
 // Ends the line and flushes everything written so far.
 void end_line(console &c);
@@ -124,9 +125,5 @@ void keep_after_exit(console &c);
 
 // Milliseconds of a steady wall clock, for timing the drill.
 std::uint64_t now_ms(console &c);
-
-// Appends `word` with control characters shown as text: C0 controls and DEL in caret
-// notation (ESC as ^[), and on UTF-8 consoles C1 controls and malformed bytes as \xNN.
-void append_visible(std::string &out, std::string_view word, text_encoding encoding);
 
 } // namespace kestrino

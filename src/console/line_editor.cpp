@@ -8,6 +8,7 @@
 
 #include "console/console_detail.hpp"
 #include "text/cp852.hpp"
+#include "text/shown.hpp"
 
 #include <string_view>
 
@@ -156,11 +157,11 @@ key next_key(console &c) {
     }
     if (b < 0x20 && b != '\t') // a Tab is typed into the line, shown as ^I
         return take(1, key_kind::ignored);
-    if (b >= 0x80 && c.encoding == text_encoding::utf8) {
+    if (b >= 0x80) {
         // A letter of several bytes: wait for the rest of it when it is still to come.
         std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
         have(at + n - 1);
-        return take(char_length(c, c.in, at), key_kind::text);
+        return take(char_length(c.in, at), key_kind::text);
     }
     return take(1, key_kind::text);
 }
@@ -174,15 +175,6 @@ struct edit_state {
     bool prompt_off_margin = false;
 };
 
-std::size_t previous_char(const console &c, const std::string &line, std::size_t i) {
-    std::size_t back = 1;
-    // A UTF-8 letter ends at i when a sequence of its length starts where it begins.
-    for (std::size_t n = 2; n <= 4 && n <= i && c.encoding == text_encoding::utf8; ++n)
-        if (utf8_sequence_length(std::string_view(line).substr(i - n, n)) == n)
-            back = n;
-    return i - back;
-}
-
 // Where the terminal's cursor is shown for a place: text that ends exactly at the right
 // margin leaves the cursor waiting there, and the next character goes to the next row.
 place settled(const console &c, place p) {
@@ -193,7 +185,7 @@ place settled(const console &c, place p) {
 // stands right after. A prompt that fills its row exactly leaves the cursor waiting at
 // the margin: the line starts on the next row, and the cursor is moved there.
 void start_after_prompt(console &c, edit_state &e) {
-    const place end = advance(c, {}, last_line(c.terminal.screen));
+    const place end = advance({}, last_line(c.terminal.screen), width(c));
     e.prompt_off_margin = end.column >= width(c);
     if (e.prompt_off_margin)
         c.out += "\r\n";
@@ -208,8 +200,8 @@ void start_after_prompt(console &c, edit_state &e) {
 // last row exactly, or it is empty after such a prompt).
 bool redraw(console &c, edit_state &e) {
     std::string shown, before;
-    append_visible(shown, e.line, c.encoding);
-    append_visible(before, std::string_view(e.line).substr(0, e.cursor), c.encoding);
+    append_visible(shown, e.line, text_encoding::utf8);
+    append_visible(before, std::string_view(e.line).substr(0, e.cursor), text_encoding::utf8);
     if (e.row > 0)
         c.out += "\x1b[" + std::to_string(e.row) + "A";
     c.out += '\r';
@@ -217,7 +209,7 @@ bool redraw(console &c, edit_state &e) {
         c.out += "\x1b[" + std::to_string(e.start) + "C";
     c.out += "\x1b[J"; // erase from the cursor to the end of the display
     c.out += shown;
-    place end = advance(c, {0, e.start}, shown);
+    place end = advance({0, e.start}, shown, width(c));
     bool off_margin = e.prompt_off_margin && shown.empty();
     if (!shown.empty() && end.column >= width(c)) {
         c.out += "\r\n"; // off the margin, as the editor counts it
@@ -226,14 +218,14 @@ bool redraw(console &c, edit_state &e) {
     end = settled(c, end);
     // The cursor stands where the next character goes: on the next row when it does
     // not fit in what is left of this one.
-    place at = advance(c, {0, e.start}, before);
+    place at = advance({0, e.start}, before, width(c));
     if (e.cursor < e.line.size()) {
         std::string next;
         append_visible(next,
-                       std::string_view(e.line).substr(e.cursor, char_length(c, e.line, e.cursor)),
-                       c.encoding);
+                       std::string_view(e.line).substr(e.cursor, char_length(e.line, e.cursor)),
+                       text_encoding::utf8);
         const place after =
-            advance(c, at, std::string_view(next).substr(0, char_length(c, next, 0)));
+            advance(at, std::string_view(next).substr(0, char_length(next, 0)), width(c));
         if (after.row > at.row)
             at = {after.row, 0};
     }
@@ -285,7 +277,7 @@ std::optional<std::string> edit_line(console &c) {
             e.cursor = e.line.size();
             if (!redraw(c, e))
                 c.out += '\n'; // unless the line's end moved the cursor to a new row already
-            append_visible(c.terminal.screen, e.line, c.encoding);
+            append_visible(c.terminal.screen, e.line, text_encoding::utf8);
             c.terminal.screen += '\n';
             flush(c);
             c.terminal.history.push_back(e.line);
@@ -303,11 +295,11 @@ std::optional<std::string> edit_line(console &c) {
             break;
         case key_kind::left:
             if (e.cursor > 0)
-                e.cursor = previous_char(c, e.line, e.cursor);
+                e.cursor = char_before(e.line, e.cursor);
             break;
         case key_kind::right:
             if (e.cursor < e.line.size())
-                e.cursor += char_length(c, e.line, e.cursor);
+                e.cursor += char_length(e.line, e.cursor);
             break;
         case key_kind::home:
             e.cursor = 0;
@@ -317,14 +309,14 @@ std::optional<std::string> edit_line(console &c) {
             break;
         case key_kind::backspace:
             if (e.cursor > 0) {
-                std::size_t from = previous_char(c, e.line, e.cursor);
+                std::size_t from = char_before(e.line, e.cursor);
                 e.line.erase(from, e.cursor - from);
                 e.cursor = from;
             }
             break;
         case key_kind::del:
             if (e.cursor < e.line.size())
-                e.line.erase(e.cursor, char_length(c, e.line, e.cursor));
+                e.line.erase(e.cursor, char_length(e.line, e.cursor));
             break;
         case key_kind::clear:
             e.line.clear();

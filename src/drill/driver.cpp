@@ -20,9 +20,9 @@ constexpr cp852_literal not_found_hint{
     u8"Sprawdź, czy plik i program znajdują się w tym samym folderze"};
 constexpr cp852_literal no_memory{u8"BŁĄD: Za mało pamięci, aby wczytać dane.txt"};
 
-load_status load(vocabulary &v, text_encoding encoding) {
+load_status load(vocabulary &v) {
     try {
-        return load_vocabulary(v, encoding);
+        return load_vocabulary(v);
     } catch (const std::bad_alloc &) {
         v = vocabulary{};
         return load_status::too_large;
@@ -60,7 +60,7 @@ int run_drill(console &c, drill_random &rng) {
     quiz_state state;
 
     vocabulary v;
-    switch (load(v, c.encoding)) {
+    switch (load(v)) {
     case load_status::loaded:
         break;
     case load_status::cannot_open:

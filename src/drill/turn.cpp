@@ -21,7 +21,7 @@ bool run_turn(console &c, const vocabulary &v, quiz_state &state, drill_random &
     auto ask = static_cast<std::int32_t>(draw_below(rng, static_cast<std::uint32_t>(v.numoflines)));
 
     end_line(c);
-    write_word(c, shown_word(v, which, ask));
+    write_word(c, shown_word(v, which, ask), line_encoding(v, ask));
     write_text(c, ": ");
     auto answer = read_line(c);
     if (!answer)

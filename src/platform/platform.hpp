@@ -26,8 +26,7 @@ enum class stream_kind {
 
 struct streams {
     stream_kind kind = stream_kind::plain;
-    text_encoding encoding = text_encoding::utf8; // what the console shows
-    bool colour = true;                           // false with NO_COLOR
+    bool colour = true;        // false with NO_COLOR
     bool line_editor = false;  // the input is the terminal too, in the program's input mode
     bool echoes_input = false; // the input is the terminal, which kept its own line input
 };

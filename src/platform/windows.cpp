@@ -111,7 +111,6 @@ streams open_streams() {
     _setmode(_fileno(stdin), _O_BINARY);
     streams s;
     s.kind = stream_kind::windows_console;
-    s.encoding = text_encoding::utf8;
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include "text/byte_count.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -32,26 +33,6 @@ constexpr std::array<utf8_form, 128> high_forms = [] {
     return forms;
 }();
 
-// The UTF-8 form of every byte as four bytes to store at once, and its length.
-struct utf8_spill {
-    std::array<std::uint32_t, 256> bytes;
-    std::array<unsigned char, 256> size;
-};
-
-constexpr utf8_spill spill_forms = [] {
-    utf8_spill forms{};
-    for (unsigned b = 0; b < 256; ++b) {
-        const utf8_form f =
-            b < 0x80 ? utf8_form{1, {static_cast<char>(b), 0, 0}} : high_forms[b - 0x80];
-        std::uint32_t word = 0;
-        for (unsigned k = 0; k < f.size; ++k) // first byte lowest, as memory holds it
-            word |= std::uint32_t{static_cast<unsigned char>(f.bytes[k])} << (8 * k);
-        forms.bytes[b] = word;
-        forms.size[b] = f.size;
-    }
-    return forms;
-}();
-
 // How many bytes more than one the UTF-8 form of a byte takes: none for ASCII, one for
 // the letters, two for the box-drawing characters, the block and the full block
 // (B0..B4, B9..BC, BF..C5, C8..CE, D9..DC, DF, FE). Written as compares, not a table,
@@ -69,10 +50,10 @@ constexpr unsigned char extra_utf8_bytes(unsigned char b) {
 }
 
 constexpr bool extra_bytes_match_the_table = [] {
-    for (unsigned b = 0; b < 256; ++b)
-        if (1 + extra_utf8_bytes(static_cast<unsigned char>(b)) != spill_forms.size[b])
+    for (unsigned b = 0x80; b < 256; ++b)
+        if (1 + extra_utf8_bytes(static_cast<unsigned char>(b)) != high_forms[b - 0x80].size)
             return false;
-    return true;
+    return extra_utf8_bytes(0) == 0 && extra_utf8_bytes(0x7F) == 0;
 }();
 static_assert(extra_bytes_match_the_table);
 
@@ -107,18 +88,35 @@ char *write_cp852_as_utf8(char *out, std::string_view cp852) {
     return out;
 }
 
-char *write_cp852_as_utf8_spilling(char *out, std::string_view cp852) {
-    for (unsigned char b : cp852) {
-        std::uint32_t word = spill_forms.bytes[b];
-        if constexpr (std::endian::native == std::endian::big)
-            word = (word >> 24) | ((word >> 8) & 0xFF00) | ((word << 8) & 0xFF0000) | (word << 24);
-        std::memcpy(out, &word, sizeof word);
-        out += spill_forms.size[b];
-    }
-    return out;
+namespace {
+
+// The bytes 0x80..0xFF by their code points, in order, for a binary search.
+struct code_point_byte {
+    char16_t code_point;
+    unsigned char byte;
+};
+
+constexpr std::array<code_point_byte, 128> bytes_by_code_point = [] {
+    std::array<code_point_byte, 128> table{};
+    for (unsigned i = 0; i < 128; ++i)
+        table[i] = {cp852_high[i], static_cast<unsigned char>(0x80 + i)};
+    std::sort(table.begin(), table.end(),
+              [](code_point_byte a, code_point_byte b) { return a.code_point < b.code_point; });
+    return table;
+}();
+
+// The code page 852 byte of a code point from U+0080, or -1 when the code page lacks it.
+int cp852_byte_of(char32_t cp) {
+    const auto *at = std::lower_bound(
+        bytes_by_code_point.begin(), bytes_by_code_point.end(), cp,
+        [](code_point_byte entry, char32_t c) { return char32_t{entry.code_point} < c; });
+    return at != bytes_by_code_point.end() && at->code_point == cp ? at->byte : -1;
 }
 
-void append_utf8_as_cp852(std::string &out, std::string_view utf8) {
+// Appends the code page 852 form of UTF-8 text, `missing` for each character the code
+// page lacks and each malformed byte. Returns whether every character was there.
+bool append_as_cp852(std::string &out, std::string_view utf8, char missing) {
+    bool whole = true;
     for (std::size_t i = 0; i < utf8.size();) {
         const auto b = static_cast<unsigned char>(utf8[i]);
         if (b < 0x80) {
@@ -127,52 +125,29 @@ void append_utf8_as_cp852(std::string &out, std::string_view utf8) {
             continue;
         }
         const std::size_t n = utf8_sequence_length(utf8.substr(i));
-        char byte = '?';
+        int byte = -1;
         if (n == 2 || n == 3) { // every character of the code page takes two or three
             char32_t cp = b & (0x7F >> n);
             for (std::size_t k = 1; k < n; ++k)
                 cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-            for (unsigned k = 0; k < 128; ++k)
-                if (cp852_high[k] == cp)
-                    byte = static_cast<char>(0x80 + k);
+            byte = cp852_byte_of(cp);
         }
-        out += byte;
+        whole = whole && byte >= 0;
+        out += byte >= 0 ? static_cast<char>(byte) : missing;
         i += n == 0 ? 1 : n;
     }
+    return whole;
 }
 
-std::size_t utf8_sequence_length(std::string_view s) {
-    if (s.empty())
-        return 0;
-    auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    unsigned char b = at(0);
-    if (b < 0x80)
-        return 1;
-    std::size_t n;
-    unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-        n = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        n = 3;
-        if (b == 0xE0)
-            lo = 0xA0; // overlong
-        if (b == 0xED)
-            hi = 0x9F; // surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        n = 4;
-        if (b == 0xF0)
-            lo = 0x90; // overlong
-        if (b == 0xF4)
-            hi = 0x8F; // past U+10FFFF
-    } else {
-        return 0;
-    }
-    if (s.size() < n || at(1) < lo || at(1) > hi)
-        return 0;
-    for (std::size_t i = 2; i < n; ++i)
-        if ((at(i) & 0xC0) != 0x80)
-            return 0;
-    return n;
+} // namespace
+
+void append_utf8_as_cp852(std::string &out, std::string_view utf8) {
+    append_as_cp852(out, utf8, '?');
+}
+
+bool utf8_as_cp852_exactly(std::string &out, std::string_view utf8) {
+    out.clear();
+    return append_as_cp852(out, utf8, '?');
 }
 
 bool is_valid_utf8(std::string_view s) {

@@ -90,18 +90,51 @@ std::size_t cp852_as_utf8_size(std::string_view cp852);
 // the input as long as it starts no later than the input.
 char *write_cp852_as_utf8(char *out, std::string_view cp852);
 
-// The same, without a branch a byte, but it writes up to three bytes past its output's
-// end: they must be free (with in-place output, at least three bytes behind the input).
-char *write_cp852_as_utf8_spilling(char *out, std::string_view cp852);
-
 // Appends the code page 852 form of UTF-8 text: each character the code page lacks, and
 // each malformed byte, as '?'.
 void append_utf8_as_cp852(std::string &out, std::string_view utf8);
 
+// The code page 852 text whose UTF-8 form is exactly `utf8`, into `out` (emptied first):
+// false when there is none, because `utf8` holds a character the code page lacks or a
+// malformed byte. The conversion is one to one, so the answer is unique.
+bool utf8_as_cp852_exactly(std::string &out, std::string_view utf8);
+
 // True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 
-// Length of the well-formed UTF-8 sequence at the start of `bytes`, 0 if there is none.
-std::size_t utf8_sequence_length(std::string_view bytes);
+// Length of the well-formed UTF-8 sequence at the start of `s`, 0 if there is none.
+inline std::size_t utf8_sequence_length(std::string_view s) {
+    if (s.empty())
+        return 0;
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    unsigned char b = at(0);
+    if (b < 0x80)
+        return 1;
+    std::size_t n;
+    unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 3;
+        if (b == 0xE0)
+            lo = 0xA0; // overlong
+        if (b == 0xED)
+            hi = 0x9F; // surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 4;
+        if (b == 0xF0)
+            lo = 0x90; // overlong
+        if (b == 0xF4)
+            hi = 0x8F; // past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (s.size() < n || at(1) < lo || at(1) > hi)
+        return 0;
+    for (std::size_t i = 2; i < n; ++i)
+        if ((at(i) & 0xC0) != 0x80)
+            return 0;
+    return n;
+}
 
 } // namespace kestrino

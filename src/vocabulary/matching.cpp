@@ -1,6 +1,7 @@
 #include "vocabulary/matching.hpp"
 
 #include <algorithm>
+#include <string>
 
 namespace kestrino {
 
@@ -15,31 +16,61 @@ inline void prefetch(const char *p) {
 #endif
 }
 
-std::size_t half1_size(const entry &e) {
-    return e.comma - e.start;
+constexpr int utf8_form = 0, cp852_form = 1;
+
+int form_of(const entry &e) {
+    return (e.half2 & entry_cp852) != 0 ? cp852_form : utf8_form;
 }
 
-std::size_t half2_size(const entry &e) {
-    return e.end - (has_comma(e) ? e.comma + 1 : e.start);
-}
+// A text in the two encodings a line can have: its UTF-8 form, as it is shown and
+// typed, and its code page 852 form, when it has one (every character in the code page).
+struct both_forms {
+    std::string_view form[2];
+    bool exists[2] = {true, false};
+    std::string storage;
+
+    both_forms(std::string_view bytes, text_encoding encoding) {
+        if (encoding == text_encoding::cp852) {
+            append_cp852_as_utf8(storage, bytes);
+            form[utf8_form] = storage;
+            form[cp852_form] = bytes;
+            exists[cp852_form] = true;
+        } else {
+            form[utf8_form] = bytes;
+            exists[cp852_form] = utf8_as_cp852_exactly(storage, bytes);
+            form[cp852_form] = storage;
+        }
+    }
+    both_forms(const both_forms &) = delete;
+};
 
 } // namespace
 
 bool is_accepted(const vocabulary &v, std::int32_t which, std::int32_t ask,
                  std::string_view answer) {
-    const std::string_view w = shown_word(v, which, ask);
-    // Entry z passes when (half1 = w and half2 = answer) or (half2 = w and half1 = answer).
+    // Entry z passes when (half1 = w and half2 = answer) or (half2 = w and half1 = answer),
+    // compared as shown: each entry in its own encoding, against the shown word and the
+    // answer in that encoding. A code page 852 entry is compared with their code page 852
+    // forms, which the conversion, one to one, makes equal exactly where the entry's
+    // UTF-8 form would be; without such a form it cannot pass.
+    const both_forms w(shown_word(v, which, ask), line_encoding(v, ask));
+    const both_forms typed(answer, text_encoding::utf8);
+    if (answer.size() > UINT32_MAX)
+        return false; // no side is that long
     // The side lengths, taken from the entry alone, rule out almost every entry before
-    // its text is read.
+    // its text is read. Both lengths of an entry as one number, to be compared once for
+    // each direction; a form that does not exist has lengths no entry has.
+    auto key = [](std::uint64_t h1, std::uint64_t h2) { return h1 | h2 << 32; };
+    constexpr std::uint64_t never = ~std::uint64_t{0}; // half2 is never that long
+    std::uint64_t forward[2], backward[2];
+    for (int f : {utf8_form, cp852_form}) {
+        const bool exists = w.exists[f] && typed.exists[f];
+        forward[f] = exists ? key(w.form[f].size(), typed.form[f].size()) : never;
+        backward[f] = exists ? key(typed.form[f].size(), w.form[f].size()) : never;
+    }
     // A chunk of entries is sifted first, its candidates listed without a branch; then
     // the text of all of them is fetched together, so that their cache misses overlap
     // instead of queueing, and only then compared.
-    if (answer.size() > UINT32_MAX)
-        return false; // no side is that long
-    // Both lengths of an entry as one number, to be compared once for each direction.
-    auto key = [](std::uint64_t h1, std::uint64_t h2) { return h1 | h2 << 32; };
-    const std::uint64_t forward = key(w.size(), answer.size()),
-                        backward = key(answer.size(), w.size());
     const entry *entries = v.entries.get();
     const auto n = static_cast<std::size_t>(v.numoflines);
     constexpr std::size_t chunk = 1024;
@@ -50,15 +81,17 @@ bool is_accepted(const vocabulary &v, std::int32_t which, std::int32_t ask,
         for (std::size_t k = 0; k < count; ++k) {
             const entry &e = entries[base + k];
             const std::uint64_t lengths = key(half1_size(e), half2_size(e));
+            const int f = form_of(e);
             candidates[found] = static_cast<std::uint32_t>(base + k);
-            found += (lengths == forward) | (lengths == backward);
+            found += (lengths == forward[f]) | (lengths == backward[f]);
         }
         for (std::size_t i = 0; i < found; ++i)
             prefetch(text(v) + entries[candidates[i]].start);
         for (std::size_t i = 0; i < found; ++i) {
             const auto z = static_cast<std::int32_t>(candidates[i]);
-            if ((half1(v, z) == w && half2(v, z) == answer) ||
-                (half2(v, z) == w && half1(v, z) == answer))
+            const int f = form_of(entries[candidates[i]]);
+            if ((half1(v, z) == w.form[f] && half2(v, z) == typed.form[f]) ||
+                (half2(v, z) == w.form[f] && half1(v, z) == typed.form[f]))
                 return true;
         }
     }
@@ -66,21 +99,26 @@ bool is_accepted(const vocabulary &v, std::int32_t which, std::int32_t ask,
 }
 
 void print_accepted(console &c, const vocabulary &v, std::int32_t which, std::int32_t ask) {
-    const std::string_view w = shown_word(v, which, ask);
-    auto list = [&](std::string_view word) {
+    const both_forms w(shown_word(v, which, ask), line_encoding(v, ask));
+    auto list = [&](std::string_view word, text_encoding encoding) {
         write_text(c, " - ");
-        write_word(c, word);
+        write_word(c, word, encoding);
         end_line(c);
     };
     // Pass 1: the opposite side of every entry whose shown side is w; pass 2: the shown
-    // side of every entry whose opposite side is w.
+    // side of every entry whose opposite side is w. Each entry is compared in its own
+    // encoding.
     for (int pass = 0; pass < 2; ++pass) {
         const bool w_in_half1 = (which == 0) == (pass == 0);
         for (std::int32_t z = 0; z < v.numoflines; ++z) {
-            const entry &e = v.entries[static_cast<std::size_t>(z)];
-            if (w_in_half1 ? half1_size(e) == w.size() && half1(v, z) == w
-                           : half2_size(e) == w.size() && half2(v, z) == w)
-                list(w_in_half1 ? half2(v, z) : half1(v, z));
+            const entry &e = entry_at(v, z);
+            const int f = form_of(e);
+            if (!w.exists[f])
+                continue;
+            const std::string_view word = w.form[f];
+            if (w_in_half1 ? half1_size(e) == word.size() && half1(v, z) == word
+                           : half2_size(e) == word.size() && half2(v, z) == word)
+                list(w_in_half1 ? half2(v, z) : half1(v, z), encoding_of(e));
         }
     }
 }

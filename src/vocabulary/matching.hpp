@@ -11,12 +11,14 @@
 
 namespace kestrino {
 
-// The word shown for entry `ask`: half1 when `which` is 0, half2 when it is 1.
+// The word shown for entry `ask`: half1 when `which` is 0, half2 when it is 1, as the
+// file has it (in the encoding of line `ask`).
 inline std::string_view shown_word(const vocabulary &v, std::int32_t which, std::int32_t ask) {
     return which == 0 ? half1(v, ask) : half2(v, ask);
 }
 
-// True when some entry links the shown word with `answer` (exact bytes).
+// True when some entry links the shown word with `answer` (UTF-8, as typed): the same
+// bytes once each word is in UTF-8.
 bool is_accepted(const vocabulary &v, std::int32_t which, std::int32_t ask,
                  std::string_view answer);
 

@@ -1,13 +1,12 @@
 #include "vocabulary/vocabulary.hpp"
 
 #include "platform/platform.hpp"
-#include "text/byte_count.hpp"
 #include "vocabulary/line_marks.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace kestrino {
 
@@ -22,253 +21,323 @@ const char *find(const char *from, const char *to, char c) {
     return static_cast<const char *>(std::memchr(from, c, static_cast<std::size_t>(to - from)));
 }
 
-// A stretch of the text, as offsets.
-struct byte_range {
-    std::size_t begin, end;
+constexpr std::uint32_t none = UINT32_MAX; // no comma, no such byte
+
+// The bits below the lowest set bit of x; all of them when x is 0.
+[[gnu::always_inline]] inline std::uint64_t below_lowest(std::uint64_t x) {
+    return (x - 1) & ~x;
+}
+
+// A line whose encoding is decided by decoding it, after the stretch of text it ends in:
+// its entry, and where it ends.
+struct line_to_decode {
+    std::uint32_t z, end;
 };
 
-// Where half2, from `half2` to the line's end `end`, is cut: 99999 bytes of the file in.
-// A line converted from code page 852 took one file byte for each character.
-const char *cut_half2(const char *half2, const char *end, bool converted) {
-    if (static_cast<std::size_t>(end - half2) <= half2_limit)
-        return end;
-    if (!converted)
-        return half2 + half2_limit;
-    const char *cut = half2;
-    for (std::size_t n = 0; n < half2_limit && cut < end; ++n)
-        cut += utf8_sequence_length({cut, static_cast<std::size_t>(end - cut)});
-    return cut;
+// The state of the one pass over the text between two blocks: where the next entry
+// goes, and what is known of the line being read, which may go on in the next block.
+struct scan_state {
+    entry *next;
+    std::uint32_t begin = 0, comma = none;
+    // The line's errors before its first other byte from 0x80, and such bytes, seen in
+    // the blocks before.
+    std::uint64_t errors_seen = 0, others_seen = 0;
+    // The last block's last byte, as bit 0: a CR, the first byte of a two-byte character.
+    std::uint64_t cr_before = 0, lead_before = 0;
+};
+
+// The marks of an entry with its half2 from `half2` to `end`.
+[[gnu::always_inline]] inline std::uint32_t half2_marks(std::uint32_t half2, std::uint32_t end,
+                                                        bool has_comma) {
+    return std::min<std::uint32_t>(end - half2, half2_limit) | (has_comma ? entry_has_comma : 0);
 }
 
-// Where the right side from `half2` to `end` ends, once it is longer than the cut:
-// 99999 bytes of the file in. Rare, so it asks only then whether the line was
-// converted; `converted`: the converted stretches, in order.
-std::uint32_t long_half2_end(const char *p, std::uint32_t half2, std::uint32_t end,
-                             const std::vector<byte_range> &converted) {
-    auto after = std::upper_bound(converted.begin(), converted.end(), std::size_t{half2},
-                                  [](std::size_t o, const byte_range &r) { return o < r.begin; });
-    const bool is_converted = after != converted.begin() && half2 < std::prev(after)->end;
-    return static_cast<std::uint32_t>(cut_half2(p + half2, p + end, is_converted) - p);
-}
-
-// Cuts the text into entries: one a line, split at the line's first comma. `converted`:
-// the stretches of the text converted from code page 852, in order.
+// The lines that the 64 bytes at `block` (at offset `base` of the text `p`, `size` long)
+// end, as entries; and what of the line going on is carried to the next block.
 //
-// The text is taken 64 bytes at a time as bit masks of its line feeds, commas and
-// carriage returns (see line_marks.hpp); each line feed in a block's mask ends an
-// entry. `comma` holds the first comma of the line being read once one is seen, in
-// this block before the line feed or in an earlier block.
-load_status index_text(vocabulary &v, std::uint64_t max_lines,
-                       const std::vector<byte_range> &converted) {
-    const char *const p = text(v);
-    const std::uint64_t lines =
-        std::uint64_t{1} + count_bytes(p, v.text_size, [](unsigned char b) { return b == '\n'; });
-    // Offsets are 32-bit.
-    if (lines > max_lines || lines > INT32_MAX || v.text_size >= UINT32_MAX)
-        return load_status::too_large;
-    v.entries = make_large_array<entry>(static_cast<std::size_t>(lines));
-    v.numoflines = static_cast<std::int32_t>(lines);
+// A line is valid UTF-8 when its bytes from 0x80 are only continuation bytes, each
+// right after the first byte of a two-byte character, and such first bytes, each right
+// before a continuation byte: every byte where one of the two does not hold is an error,
+// and one error makes the line code page 852. That is all of UTF-8 for Polish and every
+// other alphabet of two-byte characters. A line that holds any other byte from 0x80 (the
+// first byte of a longer character, or one that is never UTF-8) is code page 852 when
+// an error stands before that byte, or when no UTF-8 character starts at it; otherwise
+// it is marked to be decoded whole, once the pass is over. A block without errors and
+// without such bytes, as nearly every block of a UTF-8 file is, takes a shorter way.
+//
+// Nothing here calls a function, so that the loops keep their values in registers.
+template <line_marks (*mark)(const unsigned char *)>
+[[gnu::always_inline]] inline void scan_block(const unsigned char *block, std::uint32_t base,
+                                              const char *p, std::uint32_t size, scan_state &s,
+                                              line_to_decode *&listed, const entry *first) {
+    const line_marks m = mark(block);
+    // A CR right before a LF, as a mask: bit k set when byte k - 1 is a CR.
+    const std::uint64_t cr_ahead = m.cr << 1 | s.cr_before;
+    s.cr_before = m.cr >> 63;
+    // Where UTF-8 breaks: a continuation byte without a first byte before it, or a first
+    // byte without a continuation byte after it (the error then stands on the byte after,
+    // the line's LF or the padding past the text's end included).
+    std::uint64_t errors = m.cont ^ (m.lead2 << 1 | s.lead_before);
+    std::uint64_t others = m.high & ~(m.cont | m.lead2);
+    s.lead_before = m.lead2 >> 63;
 
+    entry *e = s.next;
+    std::uint32_t begin = s.begin, comma = s.comma;
+    std::uint64_t commas = m.comma, lfs = m.lf;
+    // The line that ends at the lowest bit of `lfs`, `upto` the bits up to it: its first
+    // comma, one seen before or the first in this block where the bits of earlier lines
+    // have been cleared (the block's end when there is none, which is past the line's
+    // end); its end, a CR right before the LF left out; and its entry, with `marks`.
+    auto line_end = [&](std::uint64_t upto) {
+        const std::uint64_t c = commas & upto;
+        commas ^= c;
+        comma = std::min(
+            comma, base + static_cast<std::uint32_t>(std::countr_zero(c | std::uint64_t{1} << 63)));
+        const auto bit = static_cast<std::uint32_t>(std::countr_zero(lfs));
+        return base + bit - static_cast<std::uint32_t>((cr_ahead >> bit) & 1);
+    };
+    auto add_entry = [&](std::uint32_t end, std::uint32_t marks) {
+        const bool has = comma < end;
+        *e++ =
+            entry{begin, has ? comma : end, half2_marks(has ? comma + 1 : begin, end, has) | marks};
+        begin = base + static_cast<std::uint32_t>(std::countr_zero(lfs)) + 1;
+        comma = none;
+    };
+    // The encoding marks of the line from `begin` to `end`, given its errors before its
+    // first other byte (`sure`) and its other bytes in this block (`o`), after `seen`
+    // ones in the blocks before.
+    auto encoding = [&](std::uint32_t end, std::uint64_t sure, std::uint64_t o,
+                        std::uint64_t seen) -> std::uint32_t {
+        if (sure != 0)
+            return entry_cp852;
+        if ((o | seen) == 0)
+            return 0;
+        // No UTF-8 character at the first other byte (a code page 852 letter there,
+        // nearly always) settles it; otherwise the line is decoded on.
+        const std::uint32_t at =
+            base + static_cast<std::uint32_t>(std::countr_zero(o | std::uint64_t{1} << 63));
+        if (seen == 0 && utf8_sequence_length({p + at, size - at}) == 0)
+            return entry_cp852;
+        *listed++ = {static_cast<std::uint32_t>(e - first), end};
+        return 0;
+    };
+    if ((errors | others | s.errors_seen | s.others_seen) == 0) {
+        for (; lfs != 0; lfs &= lfs - 1)
+            add_entry(line_end(lfs ^ (lfs - 1)), 0);
+    } else {
+        if (lfs != 0 && (s.errors_seen | s.others_seen) != 0) {
+            // The line that goes on from the blocks before.
+            const std::uint64_t upto = lfs ^ (lfs - 1);
+            const std::uint32_t end = line_end(upto);
+            const std::uint64_t o = others & upto;
+            const std::uint64_t sure =
+                s.errors_seen | (s.others_seen != 0 ? 0 : errors & upto & below_lowest(o));
+            add_entry(end, encoding(end, sure, o, s.others_seen));
+            errors &= ~upto;
+            others &= ~upto;
+            s.errors_seen = s.others_seen = 0;
+            lfs &= lfs - 1;
+        }
+        for (; lfs != 0; lfs &= lfs - 1) {
+            const std::uint64_t upto = lfs ^ (lfs - 1);
+            const std::uint32_t end = line_end(upto);
+            const std::uint64_t o = others & upto;
+            add_entry(end, encoding(end, errors & upto & below_lowest(o), o, 0));
+            errors &= ~upto;
+            others &= ~upto;
+        }
+        // The rest of the block belongs to the line that goes on.
+        if (s.others_seen == 0)
+            s.errors_seen |= errors & below_lowest(others);
+        s.others_seen |= others;
+    }
+    if (commas != 0)
+        comma = std::min(comma, base + static_cast<std::uint32_t>(std::countr_zero(commas)));
+    s.next = e;
+    s.begin = begin;
+    s.comma = comma;
+}
+
+// How much text is read between two checks that the table has room: as many lines as
+// it can end, at most one a byte.
+constexpr std::uint32_t stretch_bytes = 64 * 1024;
+
+// The entries, written one after another while the text is read; their number is known
+// only at the end of the one pass over it, so the table grows when it may be too small.
+struct entry_table {
+    large_array<entry> block;
+    std::size_t capacity = 0;
+    std::size_t most = 0; // no text has more lines than this
+};
+
+// Room for `needed` entries in all (never more than the most there may be), the
+// `count` written kept: twice as many as there is room for, or more when that is too
+// few, up to that most.
+void make_room(entry_table &t, std::size_t count, std::size_t needed) {
+    if (t.capacity >= needed)
+        return;
+    const std::size_t capacity = std::min(t.most, std::max(2 * t.capacity, needed));
+    large_array<entry> larger = make_large_array<entry>(capacity);
+    if (count > 0)
+        std::memcpy(larger.get(), t.block.get(), count * sizeof(entry));
+    t.block = std::move(larger);
+    t.capacity = capacity;
+}
+
+// Whether the rest of a line from its first byte from 0x80 that is neither a
+// continuation byte nor the first byte of a two-byte character is valid UTF-8, given
+// that what stands before that byte holds no error.
+bool rest_is_utf8(std::string_view line) {
+    std::size_t other = 0;
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(line[i]); };
+    while (other < line.size() &&
+           (byte(other) <= 0xBF || (byte(other) >= 0xC2 && byte(other) <= 0xDF)))
+        ++other;
+    // A first byte right before it has no continuation byte.
+    if (other > 0 && byte(other - 1) >= 0xC2 && byte(other - 1) <= 0xDF)
+        return false;
+    return is_valid_utf8(line.substr(other));
+}
+
+// Cuts the text into entries in one pass over its bytes: one a line, split at the
+// line's first comma, each told UTF-8 or code page 852. The text is taken 64 bytes at a
+// time as bit masks (see line_marks.hpp); each line feed in a block's mask ends an
+// entry, and what is known of the line going on is carried to the next block.
+//
+// Inlined into a function for each form of the marks, so that each is built for the
+// instructions its form may use.
+template <line_marks (*mark)(const unsigned char *)>
+[[gnu::always_inline]] inline load_status scan(vocabulary &v, std::uint64_t max_lines) {
+    const char *const p = text(v);
     const auto *const u = reinterpret_cast<const unsigned char *>(p);
     const auto size = static_cast<std::uint32_t>(v.text_size);
-    constexpr std::uint32_t none = UINT32_MAX; // no comma seen yet
-    entry *e = v.entries.get();
-    std::uint32_t begin = 0, comma = none;
-    std::uint64_t cr_before = 0; // the last block's last byte was a CR, as bit 0
-    // An entry from `begin` to the line end `end`.
-    auto entry_to = [&](std::uint32_t end) {
-        const std::uint32_t split = std::min(comma, end);
-        const std::uint32_t half2 = split < end ? split + 1 : begin;
-        const std::uint32_t half2_end =
-            end - half2 <= half2_limit ? end : long_half2_end(p, half2, end, converted);
-        return entry{begin, split, half2_end};
+
+    // A text has at most one line more than it has bytes.
+    entry_table table;
+    table.most = std::size_t{size} + 1;
+    // Lines of 16 bytes on average fit at the first try, as most vocabularies do.
+    make_room(table, 0, std::min(table.most, std::size_t{size / 16 + 64}));
+    scan_state s;
+    s.next = table.block.get();
+    // Room to list every line of a stretch; only what is listed is touched.
+    const std::unique_ptr<line_to_decode[]> to_decode =
+        std::make_unique_for_overwrite<line_to_decode[]>(std::min(size, stretch_bytes) + 1);
+    // Decodes the lines listed since `to_decode`'s start: UTF-8 when they are valid
+    // UTF-8, code page 852 otherwise.
+    auto decode_listed = [&](line_to_decode *listed_end) {
+        for (const line_to_decode *l = to_decode.get(); l != listed_end; ++l) {
+            entry &listed = table.block[l->z];
+            if (!rest_is_utf8({p + listed.start, l->end - listed.start}))
+                listed.half2 |= entry_cp852;
+        }
     };
-    unsigned char last[64] = {}; // the last bytes, padded with bytes that mark nothing
-    for (std::uint32_t base = 0;; base += 64) {
-        const bool whole = size - base >= 64;
-        if (!whole && size > base)
-            std::memcpy(last, u + base, size - base);
-        const line_marks m = mark_block(whole ? u + base : last);
-        // A CR right before a LF, as a mask: bit k set when byte k - 1 is a CR.
-        const std::uint64_t cr_ahead = m.cr << 1 | cr_before;
-        cr_before = m.cr >> 63;
-        std::uint64_t commas = m.comma;
-        for (std::uint64_t lfs = m.lf; lfs != 0; lfs &= lfs - 1) {
-            const std::uint64_t upto = lfs ^ (lfs - 1); // bits up to this line feed
-            const auto bit = static_cast<std::uint32_t>(std::countr_zero(lfs));
-            if (const std::uint64_t c = commas & upto; c != 0)
-                comma = std::min(comma, base + static_cast<std::uint32_t>(std::countr_zero(c)));
-            // A CR right before the LF is part of the line end.
-            *e++ = entry_to(base + bit - static_cast<std::uint32_t>((cr_ahead >> bit) & 1));
-            begin = base + bit + 1;
-            comma = none;
-            commas &= ~upto;
-        }
-        if (commas != 0)
-            comma = std::min(comma, base + static_cast<std::uint32_t>(std::countr_zero(commas)));
-        if (!whole)
-            break;
+
+    const std::uint32_t whole_blocks = size / 64 * 64;
+    for (std::uint32_t from = 0; from < whole_blocks; from += stretch_bytes) {
+        const std::uint32_t to = std::min(whole_blocks, from + stretch_bytes);
+        const auto written = static_cast<std::size_t>(s.next - table.block.get());
+        make_room(table, written, written + (to - from));
+        const entry *const first = table.block.get();
+        s.next = table.block.get() + written;
+        line_to_decode *listed = to_decode.get();
+        for (std::uint32_t base = from; base < to; base += 64)
+            scan_block<mark>(u + base, base, p, size, s, listed, first);
+        decode_listed(listed);
     }
-    *e = entry_to(size); // the last line, which no LF ends
-    return load_status::loaded;
-}
+    // The last bytes, padded with bytes that mark nothing (a whole block of them when
+    // the text ends at a block's end, so that a character cut by the end shows).
+    unsigned char last[64] = {};
+    std::memcpy(last, u + whole_blocks, size - whole_blocks);
+    const auto written = static_cast<std::size_t>(s.next - table.block.get());
+    make_room(table, written, written + (size - whole_blocks) + 1);
+    s.next = table.block.get() + written;
+    line_to_decode *listed = to_decode.get();
+    scan_block<mark>(last, whole_blocks, p, size, s, listed, table.block.get());
+    // The last line, which no LF ends: what was carried tells its encoding.
+    const bool has = s.comma < size;
+    std::uint32_t marks = half2_marks(has ? s.comma + 1 : s.begin, size, has);
+    if (s.errors_seen != 0)
+        marks |= entry_cp852;
+    else if (s.others_seen != 0)
+        *listed++ = {static_cast<std::uint32_t>(s.next - table.block.get()), size};
+    *s.next++ = entry{s.begin, has ? s.comma : size, marks};
+    decode_listed(listed);
 
-// Whether a whole UTF-8 sequence of two, three or four bytes ends at u[i]: a lead byte
-// (C2..DF, E0..EF or F0..F4) followed by as many continuation bytes (80..BF) as it
-// asks for, overlongs and surrogates aside. A line holding none is plain ASCII or not
-// UTF-8 at all. Written without branches, for vector code; i is at least 3.
-inline unsigned char sequence_ends_at(const unsigned char *u, std::size_t i) {
-    auto in = [](unsigned char b, unsigned char lo, unsigned char hi) -> unsigned char {
-        return static_cast<unsigned char>(b - lo) <= static_cast<unsigned char>(hi - lo);
-    };
-    const unsigned char c0 = in(u[i], 0x80, 0xBF), c1 = in(u[i - 1], 0x80, 0xBF),
-                        c2 = in(u[i - 2], 0x80, 0xBF);
-    return static_cast<unsigned char>((in(u[i - 1], 0xC2, 0xDF) & c0) |
-                                      (in(u[i - 2], 0xE0, 0xEF) & c1 & c0) |
-                                      (in(u[i - 3], 0xF0, 0xF4) & c2 & c1 & c0));
-}
-
-// The same for any i from 1: the first bytes of the text have fewer bytes before them.
-bool sequence_ends_near(const unsigned char *u, std::size_t i) {
-    if (i >= 3)
-        return sequence_ends_at(u, i);
-    const unsigned char padded[4] = {0, i == 2 ? u[0] : static_cast<unsigned char>(0), u[i - 1],
-                                     u[i]};
-    return sequence_ends_at(padded, 3);
-}
-
-// The stretches of an invalid UTF-8 text to read as code page 852: every line that is
-// not valid UTF-8, with the lines of plain ASCII (which convert to themselves), so that
-// only the valid UTF-8 lines that hold more than ASCII break them. Each line's encoding
-// is decided once, and a line is decoded only when a UTF-8 sequence of several bytes
-// ends in it; those are looked for 64 bytes at a time, in a loop the compiler turns
-// into vector code. A code page 852 file has few of them.
-std::vector<byte_range> lines_to_convert(const char *text, std::size_t size) {
-    const auto *u = reinterpret_cast<const unsigned char *>(text);
-    std::vector<byte_range> ranges;
-    std::size_t from = 0; // where the stretch being gathered begins
-    constexpr std::size_t block = 64;
-    for (std::size_t i = 1; i < size;) { // i: the last byte of a possible sequence
-        if (i >= 3 && size - i >= block) {
-            // Each place's answer is kept, so that a block with a sequence in it
-            // leads straight to the first one.
-            unsigned char ends[block];
-            unsigned char any = 0;
-            for (std::size_t k = 0; k < block; ++k) {
-                ends[k] = sequence_ends_at(u, i + k);
-                any |= ends[k];
-            }
-            if (!any) {
-                i += block;
-                continue;
-            }
-            i += static_cast<std::size_t>(
-                static_cast<const unsigned char *>(std::memchr(ends, 1, block)) - ends);
-        } else { // the first bytes and the last block, place by place
-            for (const std::size_t stop = std::min(size, i + block);
-                 i < stop && !sequence_ends_near(u, i);)
-                ++i;
-            if (i == size || !sequence_ends_near(u, i))
-                continue;
-        }
-        // The line holding the end of the sequence, decided whole.
-        std::size_t begin = i;
-        while (begin > 0 && text[begin - 1] != '\n')
-            --begin;
-        const char *lf = find(text + i, text + size, '\n');
-        const std::size_t next = lf ? static_cast<std::size_t>(lf - text) + 1 : size;
-        if (is_valid_utf8({text + begin, next - begin})) {
-            if (begin > from)
-                ranges.push_back({from, begin});
-            from = next;
-        }
-        i = next + 1; // a sequence never takes in a LF
-    }
-    if (from < size)
-        ranges.push_back({from, size});
-    return ranges;
-}
-
-// Puts the text into UTF-8 for a UTF-8 console: each line that is valid UTF-8 stays as
-// it is, each other line is read as code page 852 and converted, each stretch of them in
-// one call. Returns the converted stretches, as offsets into the new text.
-load_status convert_lines(vocabulary &v, std::vector<byte_range> &converted) {
-    const char *const src = text(v);
-    converted = lines_to_convert(src, v.text_size);
-    std::size_t growth = 0, high = 0;
-    for (const byte_range &r : converted) {
-        const std::string_view stretch(src + r.begin, r.end - r.begin);
-        growth += cp852_as_utf8_size(stretch) - stretch.size();
-    }
-    const std::size_t size = v.text_size + growth;
-    if (size >= UINT32_MAX)
+    const auto lines = static_cast<std::uint64_t>(s.next - table.block.get());
+    if (lines > max_lines || lines > INT32_MAX)
         return load_status::too_large;
-
-    // The UTF-8 text ends where the code page 852 text ends, in the room before it when
-    // there is enough: written front to back, it never overtakes what is still to be read.
-    large_array<char> fresh;
-    std::size_t out_offset = 0;
-    if (growth <= v.text_offset)
-        out_offset = v.text_offset - growth;
-    else
-        fresh = make_large_array<char>(size + 3); // 3: see write_cp852_as_utf8_spilling
-    char *const out = fresh ? fresh.get() : v.memory.get() + out_offset;
-
-    // In place, the output of a byte stands as many bytes before it as the conversion
-    // has still to add from there on. The faster writer stores four bytes for each
-    // byte, so it may run while that is at least three: up to and including the third
-    // code page 852 letter from the end. The rest is written a byte at a time.
-    std::size_t fast_until = fresh ? size : 0;
-    for (auto r = converted.rbegin(); !fresh && r != converted.rend() && high < 3; ++r)
-        for (std::size_t i = r->end; i-- > r->begin && high < 3;)
-            if (static_cast<unsigned char>(src[i]) >= 0x80 && ++high == 3)
-                fast_until = i + 1;
-
-    // Source text before `done` has been written; for text after it, output offset =
-    // source offset + `shift`.
-    std::size_t done = 0, shift = 0;
-    for (byte_range &r : converted) {
-        std::memmove(out + done + shift, src + done, r.begin - done); // UTF-8 lines as they are
-        const std::size_t fast = std::clamp(fast_until, r.begin, r.end);
-        char *end =
-            write_cp852_as_utf8_spilling(out + r.begin + shift, {src + r.begin, fast - r.begin});
-        end = write_cp852_as_utf8(end, {src + fast, r.end - fast});
-        r.begin += shift;
-        shift = static_cast<std::size_t>(end - out) - r.end;
-        r.end += shift;
-        done = r.end - shift;
-    }
-    std::memmove(out + done + shift, src + done, v.text_size - done);
-
-    if (fresh)
-        v.memory = std::move(fresh);
-    v.text_offset = out_offset;
-    v.text_size = size;
+    v.entries = std::move(table.block);
+    v.numoflines = static_cast<std::int32_t>(lines);
     return load_status::loaded;
 }
 
-// Makes the table of the text in `v.memory` for a console showing `encoding`.
-load_status build(vocabulary &v, text_encoding encoding, std::uint64_t max_lines) {
+load_status scan_portable(vocabulary &v, std::uint64_t max_lines) {
+    return scan<mark_block_portable>(v, max_lines);
+}
+
+load_status scan_vector(vocabulary &v, std::uint64_t max_lines) {
+    return scan<mark_block>(v, max_lines);
+}
+
+#if defined(KESTRINO_MARKS_AVX2)
+// With AVX2, and the bit instructions of BMI1 and BMI2 that come with it; every call
+// inlined, so that the marks are too, built for AVX2 here.
+[[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] load_status scan_wide(vocabulary &v,
+                                                                     std::uint64_t max_lines) {
+    return scan<mark_block_avx2>(v, max_lines);
+}
+
+bool has_wide() {
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+}
+
+[[gnu::target("avx2")]] line_marks wide_marks(const unsigned char *p) {
+    return mark_block_avx2(p);
+}
+#else
+line_marks wide_marks(const unsigned char *p) {
+    return mark_block(p);
+}
+
+load_status scan_wide(vocabulary &v, std::uint64_t max_lines) {
+    return scan_vector(v, max_lines);
+}
+
+bool has_wide() {
+    return false;
+}
+#endif
+
+// Makes the table of the text in `v.memory`.
+load_status build(vocabulary &v, std::uint64_t max_lines, scan_form form) {
     // A 0x1A ends the text, as in Windows text mode.
     if (const char *eof = find(text(v), text(v) + v.text_size, '\x1a'))
         v.text_size = static_cast<std::size_t>(eof - text(v));
-    std::vector<byte_range> converted;
-    if (encoding == text_encoding::utf8) {
-        // On a UTF-8 console a UTF-8 byte-order mark at the very start tells the
-        // encoding; it is not part of the first word.
-        constexpr std::string_view bom = "\xEF\xBB\xBF";
-        if (std::string_view(text(v), v.text_size).starts_with(bom)) {
-            v.text_offset += bom.size();
-            v.text_size -= bom.size();
-        }
-        if (!is_valid_utf8({text(v), v.text_size}))
-            if (load_status status = convert_lines(v, converted); status != load_status::loaded)
-                return status;
+    // A UTF-8 byte-order mark at the very start tells the encoding; it is not part of
+    // the first word.
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    if (std::string_view(text(v), v.text_size).starts_with(bom)) {
+        v.text_offset += bom.size();
+        v.text_size -= bom.size();
     }
-    return index_text(v, max_lines, converted);
+    if (v.text_size >= UINT32_MAX) // offsets are 32-bit
+        return load_status::too_large;
+    if (form == scan_form::best)
+        form = has_wide() ? scan_form::wide : scan_form::vector;
+    return form == scan_form::portable ? scan_portable(v, max_lines)
+           : form == scan_form::wide   ? scan_wide(v, max_lines)
+                                       : scan_vector(v, max_lines);
 }
 
 } // namespace
+
+bool wide_scan_available() {
+    return has_wide();
+}
+
+line_marks mark_block_wide(const unsigned char *p) {
+    return wide_marks(p);
+}
 
 std::string_view line(const vocabulary &v, std::int32_t z) {
     const auto i = static_cast<std::size_t>(z);
@@ -281,37 +350,29 @@ std::string_view line(const vocabulary &v, std::int32_t z) {
     return {text(v) + e.start, end - e.start};
 }
 
-load_status parse_vocabulary(std::string_view bytes, vocabulary &out, text_encoding encoding,
-                             std::uint64_t max_lines) {
+load_status parse_vocabulary(std::string_view bytes, vocabulary &out, std::uint64_t max_lines,
+                             scan_form form) {
     out = vocabulary{};
     out.memory = make_large_array<char>(bytes.size());
     std::memcpy(out.memory.get(), bytes.data(), bytes.size());
     out.text_size = bytes.size();
-    return build(out, encoding, max_lines);
+    return build(out, max_lines, form);
 }
 
-load_status load_vocabulary(vocabulary &out, text_encoding encoding) {
-    // On a UTF-8 console a code page 852 file is converted in place, each byte into at
-    // most three: the text is read into the end of a block three times its size. The
-    // room before it is never touched unless it is needed, so it takes no memory.
-    const std::size_t spare = encoding == text_encoding::utf8 ? 2 : 0;
+load_status load_vocabulary(vocabulary &out) {
     out = vocabulary{};
     auto room = [&](std::size_t capacity, std::size_t kept) {
-        if (capacity > SIZE_MAX / (spare + 1))
-            throw std::bad_alloc();
         large_array<char> old = std::move(out.memory);
-        const char *read = old ? old.get() + out.text_offset : nullptr;
-        out.memory = make_large_array<char>(capacity * (spare + 1));
-        out.text_offset = capacity * spare;
+        out.memory = make_large_array<char>(capacity);
         if (kept > 0)
-            std::memcpy(out.memory.get() + out.text_offset, read, kept);
-        return out.memory.get() + out.text_offset;
+            std::memcpy(out.memory.get(), old.get(), kept);
+        return out.memory.get();
     };
     const std::optional<std::size_t> size = platform::read_file("dane.txt", room);
     if (!size)
         return load_status::cannot_open;
     out.text_size = *size;
-    return build(out, encoding, INT32_MAX);
+    return build(out, INT32_MAX, scan_form::best);
 }
 
 } // namespace kestrino

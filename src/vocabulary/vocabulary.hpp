@@ -1,12 +1,14 @@
-// The word-pair table read from dane.txt: the file's text held once, and for each line
-// where it starts, where its first comma is and where its right side ends.
+// The word-pair table read from dane.txt: the file's text held once, as the file has it,
+// and for each line where it starts, where its first comma is, how long its right side
+// is and which encoding it is in.
 //
-// The text is the file's bytes up to the first 0x1A. On a UTF-8 console each line that
-// is not valid UTF-8 is read as code page 852 and converted, and a UTF-8 byte-order
-// mark at the very start is dropped. Every LF ends a line, and a CR right before it
-// belongs to the line end (CR LF reads as LF); any other CR is data. Each line is one
-// entry, split at its first comma: `half1` is what stands before it, `half2` what
-// follows, at most 99999 bytes of the file; a line without a comma is both sides.
+// The text is the file's bytes up to the first 0x1A, a UTF-8 byte-order mark at the very
+// start left out. Every LF ends a line, and a CR right before it belongs to the line end
+// (CR LF reads as LF); any other CR is data. Each line is one entry, split at its first
+// comma: `half1` is what stands before it, `half2` what follows, at most 99999 bytes; a
+// line without a comma is both sides. Each line is read in its own encoding: UTF-8 when
+// it is valid UTF-8, code page 852 otherwise. Its bytes stay as they are; a code page 852
+// word is converted where it is shown or compared.
 #pragma once
 
 #include "platform/large_array.hpp"
@@ -19,16 +21,42 @@ namespace kestrino {
 
 inline constexpr std::size_t half2_limit = 99999; // bytes of the file
 
-// One line of the file, as offsets into the text.
+// One line of the file, as offsets into the text: 12 bytes.
 struct entry {
     std::uint32_t start; // where the line begins
     std::uint32_t comma; // its first comma; where the line ends if it has none
-    std::uint32_t end;   // where half2 ends: the line's end, or 99999 file bytes in
+    // half2's size in bytes (at most 99999), with two marks above it: the line has a
+    // comma, and the line is code page 852.
+    std::uint32_t half2;
 };
 
+inline constexpr std::uint32_t entry_has_comma = std::uint32_t{1} << 30;
+inline constexpr std::uint32_t entry_cp852 = std::uint32_t{1} << 31;
+inline constexpr std::uint32_t entry_size_mask = entry_has_comma - 1;
+
+inline bool has_comma(const entry &e) {
+    return (e.half2 & entry_has_comma) != 0;
+}
+
+inline text_encoding encoding_of(const entry &e) {
+    return (e.half2 & entry_cp852) != 0 ? text_encoding::cp852 : text_encoding::utf8;
+}
+
+inline std::uint32_t half1_size(const entry &e) {
+    return e.comma - e.start;
+}
+
+inline std::uint32_t half2_size(const entry &e) {
+    return e.half2 & entry_size_mask;
+}
+
+inline std::uint32_t half2_start(const entry &e) {
+    return has_comma(e) ? e.comma + 1 : e.start;
+}
+
 struct vocabulary {
-    large_array<char> memory;    // the text, with room before it for converting in place
-    std::size_t text_offset = 0; // where the text starts in `memory`
+    large_array<char> memory;    // the file's bytes
+    std::size_t text_offset = 0; // where the text starts in `memory`: after a byte-order mark
     std::size_t text_size = 0;
     large_array<entry> entries;  // numoflines of them, in file order
     std::int32_t numoflines = 0; // always at least 1: an empty file is one empty line
@@ -38,23 +66,27 @@ inline const char *text(const vocabulary &v) {
     return v.memory.get() + v.text_offset;
 }
 
-// A line without a comma stores its end in `comma`, and half2 never ends after that.
-inline bool has_comma(const entry &e) {
-    return e.comma < e.end;
+inline const entry &entry_at(const vocabulary &v, std::int32_t z) {
+    return v.entries[static_cast<std::size_t>(z)];
 }
 
+// The sides of line z, as the file has them.
 inline std::string_view half1(const vocabulary &v, std::int32_t z) {
-    const entry &e = v.entries[static_cast<std::size_t>(z)];
-    return {text(v) + e.start, e.comma - e.start};
+    const entry &e = entry_at(v, z);
+    return {text(v) + e.start, half1_size(e)};
 }
 
 inline std::string_view half2(const vocabulary &v, std::int32_t z) {
-    const entry &e = v.entries[static_cast<std::size_t>(z)];
-    const std::uint32_t start = has_comma(e) ? e.comma + 1 : e.start;
-    return {text(v) + start, e.end - start};
+    const entry &e = entry_at(v, z);
+    return {text(v) + half2_start(e), half2_size(e)};
 }
 
-// Line z without its line end.
+// The encoding line z is read in.
+inline text_encoding line_encoding(const vocabulary &v, std::int32_t z) {
+    return encoding_of(entry_at(v, z));
+}
+
+// Line z without its line end, as the file has it.
 std::string_view line(const vocabulary &v, std::int32_t z);
 
 enum class load_status {
@@ -63,14 +95,22 @@ enum class load_status {
     too_large,   // more lines or bytes than the table can count
 };
 
-// Reads "dane.txt" in the working directory for a console showing `encoding`. The file
-// must exist and be writable, although it is only read: it is opened for reading and
-// writing and never written. Throws std::bad_alloc when memory runs out.
-load_status load_vocabulary(vocabulary &out, text_encoding encoding);
+// Reads "dane.txt" in the working directory. The file must exist and be writable,
+// although it is only read: it is opened for reading and writing and never written.
+// Throws std::bad_alloc when memory runs out.
+load_status load_vocabulary(vocabulary &out);
+
+// How the text is taken apart, each way with the same result: the best way this
+// processor has; with the vector instructions every processor of its kind has (SSE2,
+// NEON); with wider ones (AVX2, where the processor has it; elsewhere as `vector`); or
+// eight bytes at a time in ordinary registers.
+enum class scan_form { best, vector, wide, portable };
+
+// Whether this processor has the `wide` form's instructions.
+bool wide_scan_available();
 
 // Builds the table from a file's raw bytes, as load_vocabulary does.
 load_status parse_vocabulary(std::string_view bytes, vocabulary &out,
-                             text_encoding encoding = text_encoding::cp852,
-                             std::uint64_t max_lines = INT32_MAX);
+                             std::uint64_t max_lines = INT32_MAX, scan_form form = scan_form::best);
 
 } // namespace kestrino
