@@ -259,6 +259,74 @@ TEST(ConsoleLineEditor, KeysEditTheLine) {
     }
 }
 
+// The terminal's signal keys, read as bytes: each acts at once, wherever the program is
+// (in a line, at the key prompt, in a pause), and the program goes on after a stop with
+// the line as it was; a key the terminal has disabled is an ordinary byte again.
+TEST(ConsoleLineEditor, SignalKeysActAtOnce) {
+    struct row {
+        const char *what;
+        platform::signal_keys keys;
+        std::string keys_typed;
+        std::vector<std::optional<std::string>> lines;
+        std::string signals; // the markers of the signals sent, in order
+    };
+    const platform::signal_keys usual{{0x03, 0x1c, 0x1a}}, other{{0x07, -1, 0x1f}};
+    const row rows[] = {
+        {"Ctrl+Z in a line, which goes on", usual, "ko\x1at\n", {"kot", std::nullopt}, "<SIGTSTP>"},
+        {"Ctrl+C (which ends the program; this stand-in goes on)",
+         usual,
+         "ab\x03",
+         {"ab", std::nullopt},
+         "<SIGINT>"},
+        {"Ctrl+\\", usual, "\x1ckot\n", {"kot", std::nullopt}, "<SIGQUIT>"},
+        {"inside an escape sequence",
+         usual,
+         "k\x1b[\x1a"
+         "Dot\n",
+         {"kDot", std::nullopt},
+         "<SIGTSTP>"},
+        {"keys of another terminal",
+         other,
+         "k\x07o\x1f\x03t\x1a",
+         {"kot", std::nullopt},
+         "<SIGINT><SIGTSTP>"},
+        {"no suspend key: 0x1A ends the input", other, "kot\x1a", {"kot", std::nullopt}, ""},
+    };
+    for (const row &r : rows) {
+        captured t(console_form::terminal, r.keys_typed);
+        console &c = t.c;
+        c.terminal.line_editor = true;
+        c.terminal.keys = r.keys;
+        EXPECT_EQ(read_all(c), r.lines) << r.what;
+        std::string signals;
+        for (std::size_t at = t.r.record.find("<SIG"); at != std::string::npos;
+             at = t.r.record.find("<SIG", at + 1))
+            signals += t.r.record.substr(at, t.r.record.find('>', at) + 1 - at);
+        EXPECT_EQ(signals, r.signals) << r.what;
+    }
+}
+
+// In a pause, and at the key prompt: the key acts at once, what was typed before it is
+// kept for the next question, and the program goes on as before (the pause to its end,
+// the key prompt for a key).
+TEST(ConsoleLineEditor, SignalKeysInAPauseAndAtTheKeyPrompt) {
+    captured t(console_form::terminal, "ab\x1a"
+                                       "c\n");
+    console &c = t.c;
+    c.terminal.line_editor = true;
+    c.terminal.keys = platform::signal_keys{{0x03, 0x1c, 0x1a}};
+    clear_screen(c);
+    write_text(c, "red");
+    sleep_ms(c, 3000);
+    EXPECT_NE(t.r.record.find("<sleep 3000><SIGTSTP>"), std::string::npos) << t.r.record;
+    EXPECT_EQ(read_line(c), "abc");
+    t.r.record.clear();
+    t.r.script = "\x1aq";
+    pause_for_key(c);
+    EXPECT_NE(t.r.record.find("<SIGTSTP>"), std::string::npos) << t.r.record;
+    EXPECT_EQ(c.in_pos, c.in.size()); // the key after it ended the wait
+}
+
 // What the user types is shown through the same filter as words: no typed byte reaches
 // the terminal as a control sequence, and the repaint shows it the same way.
 TEST(ConsoleLineEditor, TypedTextIsShownThroughTheFilter) {

@@ -2,8 +2,9 @@
 // console whose output and operations are recorded as a transcript, with scripted
 // input and a virtual clock. Whole dialogues run on it as on the Windows console, whose
 // commands become markers: <title ...>, <color 0a>, <cls>, <pause>, <sleep 100>, and
-// each line the console hands over {typed line} (or {EOF}). The unit tests, the fuzz
-// targets and the benchmarks use it.
+// each line the console hands over {typed line} (or {EOF}); a signal key typed becomes
+// <SIGINT>, <SIGQUIT> or <SIGTSTP>, after which the program goes on (as after fg). The
+// unit tests, the fuzz targets and the benchmarks use it.
 #pragma once
 
 #include "console/console.hpp"
@@ -61,6 +62,12 @@ inline console recording_console(recording &r, console_form form = console_form:
         r.record += *line;
         r.record += "}\n";
         r.clock_ms += r.typing_ms;
+    };
+    c.io.key_signal = [](void *context, platform::key_signal key) {
+        static_cast<recording *>(context)->record +=
+            key == platform::key_signal::interrupt ? "<SIGINT>"
+            : key == platform::key_signal::quit    ? "<SIGQUIT>"
+                                                   : "<SIGTSTP>";
     };
     return c;
 }

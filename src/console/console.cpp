@@ -15,7 +15,11 @@
 // and enter it, and the hand-back (the same bytes on every way out) leaves it, puts the
 // terminal's colours and the title back. What lasts (the target and the summary, or a
 // failure's message) is written on the user's screen afterwards, below the shell's
-// lines. The line editor, with the keys it reads, is in line_editor.cpp.
+// lines. The alternate screen is entered and left as the terminal's terminfo entry
+// says (as xterm does above, when it has no entry); a terminal without one is drawn on
+// in place, and what lasts is simply left there. Where the terminal cannot put the
+// user's title back, no title is set. The line editor, with the keys it reads, is in
+// line_editor.cpp.
 #include "console/console.hpp"
 
 #include "console/console_detail.hpp"
@@ -56,11 +60,20 @@ constexpr scheme_codes codes_of(colour_scheme s) {
 }
 
 constexpr std::string_view erase_all = "\x1b[H\x1b[2J";
-// Taking the terminal, and handing it back: the same bytes on every way out.
-constexpr std::string_view save_title = "\x1b[22;0t";
-constexpr std::string_view enter_alternate = "\x1b[?1049h";
-constexpr std::string_view take_terminal = "\x1b[22;0t\x1b[?1049h";
-constexpr std::string_view hand_back = "\x1b[?1049l\x1b[0m\x1b[23;0t";
+constexpr std::string_view save_title = "\x1b[22;0t", restore_title = "\x1b[23;0t";
+
+// Taking the terminal: the title saved, the alternate screen entered.
+std::string take_bytes(const console &c) {
+    std::string bytes(c.terminal.title_stack ? save_title : "");
+    return bytes + c.terminal.enter_alternate;
+}
+
+// Handing it back, the same bytes on every way out: off the alternate screen, the
+// terminal's own colours, the title back.
+std::string hand_back_bytes(const console &c) {
+    return c.terminal.leave_alternate + "\x1b[0m" +
+           std::string(c.terminal.title_stack ? restore_title : "");
+}
 
 // Text shown by the dialogue, also kept for a repaint in the terminal form.
 void show_text(console &c, std::string_view bytes) {
@@ -91,10 +104,10 @@ void repaint(console &c) {
 // What takes the terminal again after a stop: the title saved and set, the alternate
 // screen entered. The console repaints the window itself.
 std::string resume_bytes(const console &c) {
-    std::string bytes(save_title);
-    bytes += "\x1b]2;" + c.terminal.title + "\x07";
-    bytes += enter_alternate;
-    return bytes;
+    std::string bytes;
+    if (c.terminal.title_stack)
+        bytes = std::string(save_title) + "\x1b]2;" + c.terminal.title + "\x07";
+    return bytes + c.terminal.enter_alternate;
 }
 
 // Makes sure unread input is in `c.in`, waiting for it; false once the input has ended.
@@ -119,9 +132,9 @@ void flush(console &c) {
         // together with the hand-back that undoes them. Taken only once both are done:
         // an allocation that fails on the way leaves it to be tried again.
         if (c.io.write)
-            c.out.insert(0, take_terminal);
+            c.out.insert(0, take_bytes(c));
         else
-            platform::set_terminal_handover(take_terminal, hand_back, resume_bytes(c));
+            platform::set_terminal_handover(take_bytes(c), hand_back_bytes(c), resume_bytes(c));
         c.terminal.taken = true;
     }
     if (c.io.write)
@@ -164,6 +177,27 @@ platform::screen_event handle_screen_event(console &c) {
     return event;
 }
 
+std::optional<platform::key_signal> signal_of_key(const console &c, char byte) {
+    const auto b = static_cast<unsigned char>(byte);
+    for (int k = 0; k < 3; ++k)
+        if (c.terminal.keys.key[k] == b)
+            return static_cast<platform::key_signal>(k);
+    return std::nullopt;
+}
+
+bool act_on_signal_key(console &c, platform::key_signal key) {
+    flush(c); // all that is drawn is on the screen before it is handed back
+    if (!c.io.key_signal) {
+        platform::send_key_signal(key);
+        return handle_screen_event(c) != platform::screen_event::none;
+    }
+    c.io.key_signal(c.io.context, key);
+    if (c.form == console_form::terminal && c.terminal.taken)
+        repaint(c);
+    flush(c);
+    return true;
+}
+
 } // namespace detail
 
 console open_console() {
@@ -181,6 +215,10 @@ console open_console() {
         break;
     }
     c.terminal.colour = streams.colour;
+    c.terminal.enter_alternate = streams.enter_alternate;
+    c.terminal.leave_alternate = streams.leave_alternate;
+    c.terminal.title_stack = streams.title;
+    c.terminal.keys = streams.keys;
     c.terminal.line_editor = streams.line_editor;
     c.terminal.echoes_input = streams.echoes_input;
     c.terminal.columns = platform::terminal_columns();
@@ -213,10 +251,12 @@ void set_title(console &c, std::string_view title) {
         run_windows_command(c, "title " + text);
         break;
     case console_form::terminal:
+        if (!c.terminal.title_stack)
+            break; // the user's title could not be put back
         c.terminal.title = text;
         c.out += "\x1b]2;" + text + "\x07";
         if (c.terminal.taken && !c.io.write)
-            platform::set_terminal_handover({}, hand_back, resume_bytes(c));
+            platform::set_terminal_handover({}, hand_back_bytes(c), resume_bytes(c));
         flush(c);
         break;
     case console_form::plain:
@@ -282,16 +322,45 @@ void pause_for_key(console &c) {
     end_line(c);
 }
 
+namespace {
+
+// Takes in what has been typed, without waiting, and acts on each signal key among it
+// at once; the rest stays, typed ahead, for the next question.
+void take_signal_keys(console &c) {
+    const std::size_t from = c.in_pos == c.in.size() ? 0 : c.in.size();
+    if (pull_input(c, 0, false) <= 0)
+        return;
+    for (std::size_t i = from; i < c.in.size();) {
+        if (const std::optional<platform::key_signal> key = signal_of_key(c, c.in[i])) {
+            c.in.erase(i, 1);
+            act_on_signal_key(c, *key);
+        } else {
+            ++i;
+        }
+    }
+}
+
+} // namespace
+
 void sleep_ms(console &c, std::uint32_t ms) {
     flush(c);
+    // With the terminal's signal keys read as keys, a pause watches for them.
+    const bool keys =
+        c.form == console_form::terminal && c.terminal.line_editor &&
+        (c.terminal.keys.key[0] >= 0 || c.terminal.keys.key[1] >= 0 || c.terminal.keys.key[2] >= 0);
     if (c.io.sleep) {
         c.io.sleep(c.io.context, ms);
+        if (keys)
+            take_signal_keys(c);
         return;
     }
-    // After a resize or a Ctrl+Z the window is repainted at once, then the rest of the
-    // time slept.
-    for (std::uint32_t left = ms; (left = platform::sleep(left)) != 0;)
+    // After a resize or a stop the window is repainted at once, and after a signal key
+    // it is acted on at once; then the rest of the time is slept.
+    for (std::uint32_t left = ms; (left = platform::sleep(left, keys && !c.in_ended)) != 0;) {
         handle_screen_event(c);
+        if (keys)
+            take_signal_keys(c);
+    }
 }
 
 void write_text(console &c, std::string_view cp852) {
@@ -352,7 +421,8 @@ std::optional<std::string> read_line(console &c) {
 }
 
 void keep_after_exit(console &c) {
-    if (c.form != console_form::terminal)
+    // Drawn in place, what lasts is on the screen already.
+    if (c.form != console_form::terminal || c.terminal.enter_alternate.empty())
         return;
     c.terminal.kept += c.terminal.screen;
     // A prompt answered from a pipe has no line end of its own on the screen.

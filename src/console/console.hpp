@@ -16,6 +16,7 @@
 // code page 852 word and makes control characters visible.
 #pragma once
 
+#include "platform/platform.hpp"
 #include "text/cp852.hpp"
 
 #include <cstdint>
@@ -46,13 +47,21 @@ struct console_io {
     // The Windows form: the console's own echo of a line it handed over, or of the end
     // of the input (nothing).
     void (*line_read)(void *context, const std::optional<std::string> &line) = nullptr;
+    // A signal key was typed (as platform::send_key_signal); the program goes on after.
+    void (*key_signal)(void *context, platform::key_signal key) = nullptr;
 };
 
 // What the terminal form keeps. The whole dialogue runs on the terminal's alternate
 // screen, from the first byte written to the hand-back, so the user's own screen and
-// scrollback are never drawn on; the program knows only what it drew there.
+// scrollback are never drawn on; the program knows only what it drew there. A terminal
+// without an alternate screen is drawn on in place, as the Windows console is.
 struct terminal_state {
     bool colour = true; // false with NO_COLOR: no colour sequences
+    // How the alternate screen is entered and left: both empty when there is none.
+    std::string enter_alternate = "\x1b[?1049h", leave_alternate = "\x1b[?1049l";
+    bool title_stack = true; // the title can be set, and the user's put back
+    // The terminal's signal keys, read as keys by the line editor (see platform.hpp).
+    platform::signal_keys keys;
     // The dialogue text shown since the last clear, written again (from the top of the
     // window) when the scheme changes or the window is resized: the Windows console
     // recolours the whole window at once.
@@ -120,7 +129,7 @@ std::optional<std::string> read_line(console &c);
 
 // What is on the screen now (the text since the last clear) is written once more on the
 // user's own screen after the program has handed it back, below what was kept before,
-// in the terminal's own colours.
+// in the terminal's own colours. (Drawn in place, it stays there anyway.)
 void keep_after_exit(console &c);
 
 // Milliseconds of a steady wall clock, for timing the drill.

@@ -7,6 +7,7 @@
 #include "platform/platform.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace kestrino::detail {
@@ -27,5 +28,13 @@ std::size_t width(const console &c);
 // Takes a screen event and repaints the whole window for it: after a resize, and after
 // a continue, the text since the last clear from the top of the window. Returns the event.
 platform::screen_event handle_screen_event(console &c);
+
+// The signal of `byte` when it is one of the terminal's signal keys.
+std::optional<platform::key_signal> signal_of_key(const console &c, char byte);
+
+// Acts on a signal key: the terminal handed back and the signal sent (see
+// platform::send_key_signal). When the program goes on (after a stop), the window is
+// painted again; returns whether it was.
+bool act_on_signal_key(console &c, platform::key_signal key);
 
 } // namespace kestrino::detail

@@ -33,12 +33,14 @@ enum class key_kind {
     down,
     clear,
     ignored,
-    screen
+    screen,
+    signal // one of the terminal's signal keys
 };
 
 struct key {
     key_kind kind;
-    std::string_view bytes; // for text: the character typed
+    std::string_view bytes;                                        // for text: the character typed
+    platform::key_signal signal = platform::key_signal::interrupt; // for a signal key
 };
 
 // The key of the sequence ESC [ `final` (ESC O `final` reads the same).
@@ -103,6 +105,12 @@ key next_key(console &c) {
         c.in_pos = at + n;
         return key{kind, std::string_view(c.in).substr(at, n)};
     };
+    // The terminal's signal keys first, whatever else their bytes would mean.
+    if (const std::optional<platform::key_signal> signal = signal_of_key(c, c.in[at])) {
+        key k = take(1, key_kind::signal);
+        k.signal = *signal;
+        return k;
+    }
     if (b == 0x1b) {
         // Esc, typed fast before another key or typed ahead with it, stays a key of its
         // own: only a sequence that a terminal sends for a key is read as one.
@@ -259,9 +267,12 @@ std::optional<std::string> edit_line(console &c) {
         const std::string old_line = e.line;
         switch (k.kind) {
         case key_kind::screen:
-            // The window has been painted again from the top, the prompt last; the line
-            // is shown again after it.
-            if (handle_screen_event(c) != platform::screen_event::none) {
+        case key_kind::signal:
+            // After a resize, or once the program goes on after a stop, the window has
+            // been painted again from the top, the prompt last; the line is shown again
+            // after it.
+            if (k.kind == key_kind::screen ? handle_screen_event(c) != platform::screen_event::none
+                                           : act_on_signal_key(c, k.signal)) {
                 start_after_prompt(c, e);
                 flush(c);
                 dirty = true;
@@ -342,9 +353,12 @@ std::optional<std::string> edit_line(console &c) {
 void wait_for_key(console &c) {
     for (;;) {
         key k = next_key(c);
-        if (k.kind != key_kind::screen)
+        if (k.kind == key_kind::screen)
+            handle_screen_event(c); // the cursor ends after the key prompt
+        else if (k.kind == key_kind::signal)
+            act_on_signal_key(c, k.signal); // and waits on after a stop
+        else
             break;
-        handle_screen_event(c); // the cursor ends after the key prompt
     }
     c.in.erase(0, c.in_pos);
     c.in_pos = 0;

@@ -9,6 +9,9 @@
 //   Delete ESC [ 3 ~; Backspace DEL or BS
 //   Esc and Ctrl+U clear the line; Enter is CR, LF or CR LF; Ctrl+D on an empty line
 //   ends the input, as does a 0x1A byte.
+//   The terminal's signal keys (Ctrl+C, Ctrl+\, Ctrl+Z, or whatever it has) act at once:
+//   the terminal is handed back and the signal sent; after a stop the line is shown
+//   again as it was.
 // Esc is a key of its own unless the next byte makes one of those sequences: ESC [
 // followed by a whole control sequence, or ESC O followed by the letter of a key. Every
 // other control sequence and control character is read whole and ignored, except a

@@ -2,6 +2,7 @@
 // platform implements it in files of its own, by what they do:
 //   posix_terminal.cpp  the terminal, pipes and files: signals, the input mode, I/O
 //   posix_locale.cpp    the encoding the terminal speaks, from the locale
+//   posix_terminfo.cpp  what the terminal can do, from its terminfo entry
 //   posix_memory.cpp    memory for the large tables, in huge pages
 //   windows.cpp         the Windows console, its commands and memory
 //   file.cpp            reading dane.txt (the C library, on every platform)
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kestrino::platform {
@@ -24,11 +26,27 @@ enum class stream_kind {
     plain,           // a pipe, a file, or TERM=dumb: text alone
 };
 
+// The signals a terminal sends for its keys: Ctrl+C, Ctrl+Backslash and Ctrl+Z as most
+// terminals are set.
+enum class key_signal { interrupt, quit, suspend };
+
+// The byte of each such key on this terminal, by key_signal; -1 where it has none.
+struct signal_keys {
+    int key[3] = {-1, -1, -1};
+};
+
 struct streams {
     stream_kind kind = stream_kind::plain;
     bool colour = true;        // false with NO_COLOR
     bool line_editor = false;  // the input is the terminal too, in the program's input mode
     bool echoes_input = false; // the input is the terminal, which kept its own line input
+    // The terminal form: how its alternate screen is entered and left (both empty: it
+    // has none, and the drill is drawn in place, as on the Windows console), and whether
+    // the window title can be set and put back (the terminal has a title stack).
+    std::string enter_alternate = "\x1b[?1049h", leave_alternate = "\x1b[?1049l";
+    bool title = true;
+    // With the line editor: the terminal's signal keys, which then arrive as bytes.
+    signal_keys keys;
 };
 
 // Checks the standard descriptors and decides what they are. On a terminal it takes it:
@@ -74,9 +92,17 @@ int terminal_columns();
 int char_width(char32_t code_point);
 
 // Blocks the thread for `ms` milliseconds. Returns early, with the milliseconds left,
-// when a screen event comes; 0 when the time is up. Time spent stopped (Ctrl+Z) does
-// not count: after fg the sleep goes on for what was left of it.
-std::uint32_t sleep(std::uint32_t ms);
+// when a screen event comes or, with `input`, when input can be read; 0 when the time
+// is up. Time spent stopped (Ctrl+Z) does not count: after fg the sleep goes on for what
+// was left of it.
+std::uint32_t sleep(std::uint32_t ms, bool input = false);
+
+// A signal key was typed: hands the terminal back, then sends its signal to the
+// program's whole process group, as the terminal itself would have, so that a wrapper
+// (make, a script) ends or stops with the program, and only once the terminal is the
+// user's. Returns when the program goes on after a stop (fg): the terminal is then
+// taken again as after any stop, and take_screen_event tells `continued`.
+void send_key_signal(key_signal key);
 
 // Writes `take` to the terminal and, from then on, `back` when the program hands the
 // terminal back (at exit, on a deadly signal, on Ctrl+Z) and `resume` when it takes it

@@ -1,15 +1,21 @@
 // The terminal on Linux and macOS, and pipes and files standing in for it.
 //
 // On a terminal whose input is a terminal too, the input is in non-canonical mode
-// without echo for the whole run (signals stay on): the console edits the line itself.
+// without echo and without the terminal's signal keys for the whole run: the console
+// edits the line itself, and it reads Ctrl+C, Ctrl+\ and Ctrl+Z (whatever keys the
+// terminal has for them) as keys. For such a key the program hands the terminal back
+// first, then sends the signal to its process group (send_key_signal), as vi does: a
+// wrapper (make, sh -c, a script) then stops or ends together with it, and the shell
+// finds its terminal already handed back, whatever it writes first.
+//
 // The terminal is handed back on every way out: close_streams on a normal return, an
 // atexit handler for exit(), and handlers for SIGINT, SIGQUIT, SIGTERM and SIGHUP that
 // put the input mode back and write the hand-back bytes that the console has set (off
 // the alternate screen, the terminal's colours, the title back) with async-signal-safe
 // calls, then let the signal end the process, so the shell sees how it ended. SIGTSTP
-// (Ctrl+Z) hands the terminal back the same way and stops; once continued and in the
-// foreground, the program takes it again and the console repaints. SIGWINCH is noted,
-// and the console repaints.
+// (from a key, or sent from outside) hands the terminal back the same way and stops;
+// once continued and in the foreground, the program takes it again and the console
+// repaints. SIGWINCH is noted, and the console repaints.
 //
 // Only a program in the terminal's foreground touches it. One that is continued in the
 // background (bg) waits, stopped, until fg before it takes the terminal again; one
@@ -21,6 +27,10 @@
 // let in only while it waits (pselect with the mask that lets them in), as less does: a
 // resize or a continue that comes just before a wait ends that wait at once instead of
 // waiting for the next key.
+//
+// What the terminal can do beyond the text: its alternate screen as its terminfo entry
+// gives it (xterm's when it has no entry), and a window title only where the terminal
+// can put the user's back.
 #include "platform/platform.hpp"
 #include "platform/posix.hpp"
 #include "shared/exit_status.hpp"
@@ -117,15 +127,12 @@ bool in_foreground() {
 // would take an older title off the stack). Every signal is blocked meanwhile: another
 // signal's handler finds the terminal either the drill's or handed back, never half of
 // each. A program outside the terminal's foreground writes nothing: the shell or
-// another program has the terminal. A stop is the exception: under a wrapper (make run,
-// a script) the shell may already have taken the terminal back when Ctrl+Z reaches this
-// program, and the terminal must be handed back all the same (SIGTTOU is blocked too,
-// so that the settings are put back instead of stopping the program halfway).
-void restore_terminal(bool stopping = false) {
+// another program has the terminal.
+void restore_terminal() {
     sigset_t all, previous;
     sigfillset(&all);
     ::sigprocmask(SIG_BLOCK, &all, &previous);
-    if (!handed_back && (stopping || in_foreground())) {
+    if (!handed_back && in_foreground()) {
         if (raw_input)
             ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
         write_handover(handover_back);
@@ -182,13 +189,14 @@ void on_signal(int sig) {
     errno = saved_errno;
 }
 
-// Ctrl+Z: hands the terminal back and stops. Once continued it only notes that the
-// terminal is to be taken again: the program does that itself (take_terminal), since
-// from here a program continued in the background would stop halfway. The time spent
-// stopped is counted, so that a pause goes on for what was left of it.
+// A stop (SIGTSTP): hands the terminal back, unless the program already did (Ctrl+Z
+// read as a key), and stops. Once continued it only notes that the terminal is to be
+// taken again: the program does that itself (take_terminal), since from here a program
+// continued in the background would stop halfway. The time spent stopped is counted,
+// so that a pause goes on for what was left of it.
 void on_stop(int) {
     int saved_errno = errno;
-    restore_terminal(true);
+    restore_terminal();
     const std::int64_t stopped_at = monotonic_ms();
     // Stop here, by the default action of SIGTSTP: unblocked, it stops the process at
     // once; the lines below run once it is continued.
@@ -229,6 +237,18 @@ void check_standard_descriptors() {
             std::_Exit(exit_output_lost);
 }
 
+// Whether the terminal named `term` is known to lack a title stack (CSI 22 t and 23 t
+// to save and restore the title): GNU screen (but tmux, which also calls itself screen,
+// has one), rxvt-unicode, st, dvtm and the Linux console, which has no title at all.
+bool lacks_title_stack(std::string_view term) {
+    auto named = [&](std::string_view name) {
+        return term == name ||
+               (term.starts_with(name) && (term[name.size()] == '-' || term[name.size()] == '.'));
+    };
+    const bool gnu_screen = named("screen") && (std::getenv("STY") || !std::getenv("TMUX"));
+    return gnu_screen || term.starts_with("rxvt") || named("st") || named("dvtm") || named("linux");
+}
+
 } // namespace
 
 streams open_streams() {
@@ -244,6 +264,15 @@ streams open_streams() {
     s.colour = !(no_colour && *no_colour);
     if (!terminal)
         return s;
+    // The alternate screen as the terminal's entry has it; none where it has none; an
+    // unknown terminal is taken for an xterm.
+    if (const std::optional<alternate_screen> alternate = terminfo_alternate_screen(term)) {
+        s.enter_alternate = alternate->enter;
+        s.leave_alternate = alternate->leave;
+        if (s.enter_alternate.empty() || s.leave_alternate.empty())
+            s.enter_alternate.clear(), s.leave_alternate.clear();
+    }
+    s.title = !lacks_title_stack(term);
 
     std::atexit(restore_at_exit);
     // The screen's signals wait until the program waits (see read_terminal and sleep).
@@ -264,12 +293,13 @@ streams open_streams() {
         ::sigaction(sig, &action, nullptr);
     action.sa_handler = on_resize;
     ::sigaction(SIGWINCH, &action, nullptr);
-    // Ctrl+Z hands the screen back whatever the input is (a pipe, a file).
+    // A stop hands the screen back whatever the input is (a pipe, a file).
     action.sa_handler = on_stop;
     ::sigaction(SIGTSTP, &action, nullptr);
     if (input_is_terminal && ::tcgetattr(STDIN_FILENO, &saved_termios) == 0) {
         drill_termios = saved_termios;
-        drill_termios.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        // The signal keys too are read as keys (see send_key_signal).
+        drill_termios.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
         drill_termios.c_cc[VMIN] = 1;
         drill_termios.c_cc[VTIME] = 0;
         // Started in the background, it waits for fg before it changes the terminal.
@@ -283,9 +313,16 @@ streams open_streams() {
         ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     }
     // A terminal that refuses the input mode keeps its own line input: the console's
-    // line editing and echo, read line by line.
+    // line editing and echo, read line by line, and its signal keys.
     s.line_editor = raw_input != 0;
     s.echoes_input = input_is_terminal && !raw_input;
+    if (s.line_editor && (saved_termios.c_lflag & ISIG) != 0) {
+        // A key the terminal has disabled stays disabled.
+        auto key = [](cc_t c) { return c == _POSIX_VDISABLE ? -1 : static_cast<int>(c); };
+        s.keys.key[static_cast<int>(key_signal::interrupt)] = key(saved_termios.c_cc[VINTR]);
+        s.keys.key[static_cast<int>(key_signal::quit)] = key(saved_termios.c_cc[VQUIT]);
+        s.keys.key[static_cast<int>(key_signal::suspend)] = key(saved_termios.c_cc[VSUSP]);
+    }
     return s;
 }
 
@@ -376,10 +413,10 @@ int char_width(char32_t code_point) {
     return width < 0 ? 1 : width;
 }
 
-std::uint32_t sleep(std::uint32_t ms) {
+std::uint32_t sleep(std::uint32_t ms, bool input) {
     // As in read_terminal: a screen event that came before, or comes meanwhile, ends the
-    // sleep at once; the rest of the time is returned. The clock leaves out the time
-    // spent stopped.
+    // sleep at once; the rest of the time is returned. So does input, when asked for.
+    // The clock leaves out the time spent stopped.
     auto now = [] { return monotonic_ms() - stopped_ms; };
     const std::int64_t end = now() + ms;
     for (;;) {
@@ -389,9 +426,46 @@ std::uint32_t sleep(std::uint32_t ms) {
         if (left <= 0)
             return 0;
         timespec limit{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000L};
-        ::pselect(0, nullptr, nullptr, nullptr, &limit,
-                  screen_signals_blocked ? &wait_mask : nullptr);
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(STDIN_FILENO, &readable);
+        const int ready =
+            ::pselect(input ? STDIN_FILENO + 1 : 0, input ? &readable : nullptr, nullptr, nullptr,
+                      &limit, screen_signals_blocked ? &wait_mask : nullptr);
+        if (ready > 0)
+            return static_cast<std::uint32_t>(std::max<std::int64_t>(1, end - now()));
     }
+}
+
+void send_key_signal(key_signal key) {
+    const int sig = key == key_signal::interrupt ? SIGINT
+                    : key == key_signal::quit    ? SIGQUIT
+                                                 : SIGTSTP;
+    restore_terminal();
+    sigset_t one, previous;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    if (sig == SIGTSTP) {
+        // Let in while it is sent, so that it reaches this program before kill returns
+        // and stops it here, in its handler.
+        ::sigprocmask(SIG_UNBLOCK, &one, &previous);
+        ::kill(0, sig);
+    } else {
+        // A deadly signal ends this program only once the others have had a moment to
+        // take it in, as when the terminal sends it: a wrapper such as make that finds
+        // its child ended before it has handled the signal fails to wait for it
+        // ("wait: No child processes") instead of reporting the interrupt.
+        ::sigprocmask(SIG_BLOCK, &one, &previous);
+        ::kill(0, sig);
+        timespec moment{0, 10 * 1000000L};
+        ::nanosleep(&moment, nullptr);
+        sigdelset(&previous, sig);
+    }
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    // Going on: after a stop (or one the kernel discarded, in a process group that no
+    // shell controls), the terminal is taken again and the window painted.
+    to_take = 1;
+    continued = 1;
 }
 
 void set_terminal_handover(std::string_view take, std::string_view back, std::string_view resume) {

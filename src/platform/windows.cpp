@@ -171,9 +171,13 @@ int char_width(char32_t) {
     return 1;
 }
 
-std::uint32_t sleep(std::uint32_t ms) {
+std::uint32_t sleep(std::uint32_t ms, bool) {
     ::Sleep(ms);
     return 0;
+}
+
+void send_key_signal(key_signal) {
+    // The Windows console handles its own keys; the console reads none as signals.
 }
 
 void set_terminal_handover(std::string_view, std::string_view, std::string_view) {

@@ -213,7 +213,9 @@ SANITIZED = os.environ.get("KESTRINO_SANITIZED") == "1"
 
 ESC = b"\x1b"
 GREEN, RED, YELLOW = b"\x1b[0;92;40m", b"\x1b[0;91;40m", b"\x1b[0;93;40m"
-TITLE = b"\x1b[22;0t\x1b[?1049h\x1b]2;Kestrino 1.4 by Ravelbock\x07"
+# With TERM=xterm: the title saved, xterm's own entry into the alternate screen (its
+# terminfo entry saves the title too), the title set.
+TITLE = b"\x1b[22;0t\x1b[?1049h\x1b[22;0;0t\x1b]2;Kestrino 1.4 by Ravelbock\x07"
 RESET, TITLE_BACK = b"\x1b[0m", b"\x1b[23;0t"
 KEY_PROMPT = "Aby kontynuować, naciśnij dowolny klawisz . . .".encode()
 UTF8 = {"LC_ALL": "C.UTF-8"}

@@ -4,6 +4,7 @@ written below the shell's lines after exit. tmux re-wraps the main screen on a r
 and wraps wide characters as the terminals people use do; pyte does neither."""
 import os
 import re
+import subprocess
 import time
 import unittest
 
@@ -242,6 +243,153 @@ class RealTerminal(unittest.TestCase):
                     1, t.screen()))
                 t.keys("C-c")
                 self.assert_left_as_found(t)
+
+    def signal_keys_under(self, wrapper):
+        """Ctrl+Z at a question twenty times, then in the red pause and at the key prompt,
+        then Ctrl+C there, with the drill under a wrapper that the terminal's job control
+        stops too: each time the terminal is handed back before the shell writes its job
+        line and prompt, so both stay, a line typed then is shown once with its output
+        once, and the input mode is the shell's."""
+        with Folder(b"kot") as folder, self.shell(folder, 80, 24) as t:
+            with open(os.path.join(folder.path, "Makefile"), "w") as f:
+                f.write("run:\n\t%s || test $$? -eq 2\n" % config.program)
+            command = {"make": "make -s run", "sh": "sh -c '%s'" % config.program}[wrapper]
+            self.start(t, command)
+            t.type("1")
+            t.wait_for("kot:")
+
+            def stop(round_, shown_after_fg):
+                t.keys("C-z")
+                t.wait_for(lambda: not t.alternate() and t.at_shell(), what="round %d" % round_)
+                typed = ("echo round-%d-$((6*7)); stty -g | cmp -s - before && echo same-%d-$((6*7))"
+                         % (round_, round_))
+                t.type(typed)
+                t.wait_for(lambda: "same-%d-42" % round_ in t.screen(), what="round %d" % round_)
+                lines = [line.rstrip() for line in t.everything()]
+                command_line = "READY> " + typed
+                self.assertEqual(lines.count(command_line), 1, lines)
+                self.assertEqual(lines.count("round-%d-42" % round_), 1, lines)
+                # The job line stands right above the command typed after it.
+                self.assertRegex(lines[lines.index(command_line) - 1],
+                                 r"^\[1\]\+ +Stopped +" + re.escape(command), lines)
+                t.type("fg")
+                t.wait_for(lambda: t.alternate() and shown_after_fg in t.screen(),
+                           what="round %d after fg" % round_)
+
+            for round_ in range(1, 21):
+                stop(round_, "kot:")
+            t.type("x")
+            t.wait_for("Źle!")
+            stop(21, "Źle!")  # the pause goes on after fg, then the question
+            t.wait_for(lambda: "Źle!" not in t.screen() and "kot:" in t.screen(), timeout=30)
+            t.type("kot")
+            t.wait_for("klawisz")
+            stop(22, "klawisz")
+            t.keys("C-c")
+            t.wait_for_shell()
+            t.type("echo status=$?")
+            t.wait_for("status=130")
+            self.assert_shell_lines(t.everything())
+
+    def test_signal_keys_under_make(self):
+        self.signal_keys_under("make")
+
+    def test_signal_keys_under_sh_c(self):
+        self.signal_keys_under("sh")
+
+    def test_dvtm_restores_the_cursor_with_its_own_sequences(self):
+        # dvtm's ESC [ ? 1049 h keeps no cursor: its terminfo entry enters the alternate
+        # screen with ESC 7 ESC [ ? 47 h, and leaves it with ESC [ ? 47 l ESC 8.
+        with Folder(b"kot") as folder, self.shell(folder, 80, 24) as t:
+            t.type("dvtm \"env PS1='DV> ' LC_ALL=C.UTF-8 bash --norc --noprofile -i\"")
+            t.wait_for(lambda: "DV>" in t.screen())
+            t.type("printf 'DVTM-LINE-%d\\n' 1 2 3")
+            t.wait_for("DVTM-LINE-3")
+            t.type(config.program)
+            t.wait_for("?:")
+            t.type("1")
+            t.wait_for("kot:")
+            t.type("kot")
+            t.wait_for("klawisz")
+            t.text("q")
+            t.wait_for(lambda: [line for line in t.screen().split("\n") if line.strip()][-1]
+                       .rstrip() == "DV>")
+            lines = [line.rstrip() for line in t.screen().split("\n")]
+            self.assertEqual([line for line in lines if line.startswith("DVTM-LINE-")],
+                             ["DVTM-LINE-1", "DVTM-LINE-2", "DVTM-LINE-3"], lines)
+            command = lines.index("DV> " + config.program)
+            below = [line for line in lines[command + 1:] if line]
+            for line, pattern in zip(below, [re.escape(TARGET_PROMPT + " 1")] +
+                                     summary(1, 1, 0)[1:] + ["DV>$"]):
+                self.assertRegex(line, "^" + pattern, lines)
+            self.assertEqual(len(below), 6, lines)
+            t.keys("C-g", "q")
+
+    def screen_session(self, t, folder):
+        """GNU screen in the tmux pane, with a shell, its alternate screen on; its window
+        title shown on its last row. Its session and settings are the test's own."""
+        os.makedirs(os.path.join(folder.path, ".screen"), mode=0o700)
+        with open(os.path.join(folder.path, "screenrc"), "w") as f:
+            f.write("startup_message off\naltscreen on\nhardstatus alwayslastline '%h'\n")
+        name = "kestrino-%d" % os.getpid()
+        t.type("SCREENDIR=%s/.screen screen -c screenrc -S %s env PS1='SC> ' LC_ALL=C.UTF-8 "
+               "bash --norc --noprofile -i" % (folder.path, name))
+        t.wait_for(lambda: "SC>" in t.screen())
+
+        def screen(*args):
+            subprocess.run(["screen", "-S", name, "-X", *args], check=True, timeout=20,
+                           env=dict(os.environ, SCREENDIR=folder.path + "/.screen"))
+        return screen
+
+    @staticmethod
+    def rows(t):
+        return [line.rstrip() for line in t.screen().split("\n") if line.strip()]
+
+    def test_gnu_screen_keeps_the_users_title_and_draws_in_place_without_its_own(self):
+        # GNU screen ignores the title stack: the program sets no title there, after
+        # Ctrl+C or a finished drill the user's stays. Where its alternate screen is off
+        # (its default) and the program is told TERM=linux, the drill is drawn in place
+        # and nothing of it is written a second time.
+        with Folder(b"kot") as folder, self.shell(folder, 80, 24) as t:
+            screen = self.screen_session(t, folder)
+            t.type("printf '\\e]2;moj-tytul\\a'")
+            t.wait_for(lambda: self.rows(t)[-1] == "moj-tytul")
+            for finish in (False, True):
+                t.type(config.program)
+                t.wait_for("?:")
+                if finish:
+                    t.type("1")
+                    t.wait_for("kot:")
+                    t.type("kot")
+                    t.wait_for("klawisz")
+                    t.text("q")
+                else:
+                    t.keys("C-c")
+                t.wait_for(lambda: self.rows(t)[-2:] == ["SC>", "moj-tytul"],
+                           what="the prompt, and the user's title")
+            screen("altscreen", "off")
+            hardcopy = os.path.join(folder.path, "hardcopy")
+            for failure in (False, True):
+                if failure:
+                    os.remove(folder.dane)
+                    folder.before = None
+                t.type("clear; TERM=linux %s; echo done-$((6*7))" % config.program)
+                t.wait_for(lambda: "?:" in t.screen() or "klawisz" in t.screen())
+                if not failure:
+                    t.type("1")
+                    t.wait_for("kot:")
+                    t.type("kot")
+                    t.wait_for("klawisz")
+                t.text("q")
+                t.wait_for("done-42")
+                screen("hardcopy", "-h", hardcopy)
+                with open(hardcopy, "rb") as f:
+                    copied = f.read().decode("latin-1")  # screen writes a byte a cell
+                this_run = copied[copied.rindex("TERM=linux"):]
+                marker = "Nie znaleziono dane.txt" if failure else "Czas: "
+                self.assertEqual(this_run.count(marker), 1, copied)
+            screen("quit")
+            t.wait_for_shell()
 
     @unittest.skipIf(SANITIZED, "the sanitizer's runtime must be loaded first")
     def test_a_terminal_that_refuses_the_input_mode(self):
