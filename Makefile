@@ -12,7 +12,8 @@ PACKAGE_PACKAGES := dpkg-dev file
 ASAN_PACKAGES := cmake ninja-build clang libclang-rt-14-dev libgtest-dev python3 python3-pexpect python3-pyte
 TEST_PACKAGES := $(BUILD_PACKAGES) $(ASAN_PACKAGES) $(PACKAGE_PACKAGES) util-linux locales \
                  locale:pl_PL.UTF-8 locale:en_US.UTF-8 $(WINDOWS_PACKAGES) wine wine64 \
-                 $(ARM64_PACKAGES) googletest qemu-user lintian devscripts groff binutils tmux strace
+                 $(ARM64_PACKAGES) googletest qemu-user lintian devscripts groff binutils tmux strace \
+                 dvtm screen libncurses-dev
 PREFIX ?= /usr/local
 # The packages carry the time of the last commit, so that a commit always packs the same bytes.
 export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 1797235200)
