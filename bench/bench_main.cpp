@@ -69,18 +69,18 @@ const vocabulary &million() {
     static vocabulary v = [] {
         vocabulary loaded;
         fs::current_path(folder_for(1000000));
-        load_vocabulary(loaded, text_encoding::cp852);
+        load_vocabulary(loaded);
         return loaded;
     }();
     return v;
 }
 
-// Loads the dane.txt in `folder` for a console showing `encoding`, once an iteration.
-void load_each_iteration(benchmark::State &state, const fs::path &folder, text_encoding encoding) {
+// Loads the dane.txt in `folder`, once an iteration.
+void load_each_iteration(benchmark::State &state, const fs::path &folder) {
     fs::current_path(folder);
     for (auto _ : state) {
         vocabulary v;
-        load_vocabulary(v, encoding);
+        load_vocabulary(v);
         benchmark::DoNotOptimize(v.numoflines);
     }
     state.SetBytesProcessed(state.iterations() *
@@ -88,19 +88,15 @@ void load_each_iteration(benchmark::State &state, const fs::path &folder, text_e
 }
 
 void BM_load_vocabulary(benchmark::State &state) {
-    load_each_iteration(state, folder_for(state.range(0)), text_encoding::cp852);
+    load_each_iteration(state, folder_for(state.range(0)));
 }
 BENCHMARK(BM_load_vocabulary)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// The two loads of a UTF-8 console: a UTF-8 file (checked, kept), a code page 852
-// file (converted).
-void BM_load_on_utf8_console(benchmark::State &state) {
-    const bool utf8_file = state.range(0) != 0;
-    load_each_iteration(state, utf8_file ? utf8_folder_for(1000000) : folder_for(1000000),
-                        text_encoding::utf8);
-    state.SetLabel(utf8_file ? "UTF-8 file" : "code page 852 file, converted");
+// The same words as a UTF-8 file.
+void BM_load_utf8_file(benchmark::State &state) {
+    load_each_iteration(state, utf8_folder_for(1000000));
 }
-BENCHMARK(BM_load_on_utf8_console)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_load_utf8_file)->Unit(benchmark::kMillisecond);
 
 void BM_reference_load(benchmark::State &state) {
     fs::path folder = folder_for(state.range(0));
@@ -175,8 +171,8 @@ struct whole_case {
     const char *name;
     fs::path folder;
     const char *locale;
-    double text_mib; // the text the program holds: the file, or its converted form
-    double target;   // CPU against the copy floor, where the goal was set
+    double target;      // CPU against the copy floor, where the goal was set
+    double most_a_line; // instructions a line, start-up taken off: gated
 };
 
 // A folder holding a dane.txt of one line, for the start-up.
@@ -247,14 +243,14 @@ int main(int argc, char **argv) {
         waitpid(maker, nullptr, 0);
     }
     const fs::path cp852 = folder_for(lines), utf8 = utf8_folder_for(lines);
-    const double cp852_mib = static_cast<double>(fs::file_size(cp852 / "dane.txt")) / 1048576.0;
-    const double utf8_mib = static_cast<double>(fs::file_size(utf8 / "dane.txt")) / 1048576.0;
+    // The names of the measures stay as they were, so that the baseline's history reads
+    // on; a code page 852 file is no longer converted when it is read, but where each of
+    // its words is shown.
     const whole_case cases[] = {
-        {"code page 852 file, code page 852 locale", cp852, "LC_ALL=pl_PL.CP852", utf8_mib, 1.3},
-        {"UTF-8 file, UTF-8 locale", utf8, "LC_ALL=C.UTF-8", utf8_mib, 1.3},
-        {"code page 852 file, UTF-8 locale (converted)", cp852, "LC_ALL=C.UTF-8", utf8_mib, 2.0},
+        {"code page 852 file, code page 852 locale", cp852, "LC_ALL=pl_PL.CP852", 1.3, 100},
+        {"UTF-8 file, UTF-8 locale", utf8, "LC_ALL=C.UTF-8", 1.3, 90},
+        {"code page 852 file, UTF-8 locale (converted)", cp852, "LC_ALL=C.UTF-8", 2.0, 100},
     };
-    (void)cp852_mib;
     const std::vector<std::string> utf8_env = {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
     const fs::path small = one_line_folder();
 
@@ -327,8 +323,19 @@ int main(int argc, char **argv) {
                       count_of(std::string("load, ") + c.name) / floor, c.target);
         report(what, count_of(std::string("load, ") + c.name) <= c.target * floor);
     }
-    // Linearity: the instructions a line, beyond those of start-up, the same at every size.
+    // The instructions a line, beyond those of start-up: each case within its goal.
     const double start_up = count_of("start-up, one line");
+    std::printf("\n  Instructions a line, start-up taken off (%s lines):\n",
+                thousands(static_cast<std::uint64_t>(lines)).c_str());
+    for (const whole_case &c : cases) {
+        const double a_line =
+            (count_of(std::string("load, ") + c.name) - start_up) / static_cast<double>(lines);
+        char what[160];
+        std::snprintf(what, sizeof what, "%s: %.1f a line, at most %g", c.name, a_line,
+                      c.most_a_line);
+        ok &= goal(what, a_line <= c.most_a_line);
+    }
+    // Linearity: the instructions a line, beyond those of start-up, the same at every size.
     auto per_line = [&](std::string_view name, double n) {
         return (count_of(name) - start_up) / n;
     };
@@ -378,9 +385,9 @@ int main(int argc, char **argv) {
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         const whole_case &c = cases[k];
         const bench::process_cost *row = &costs[k * per_case];
-        std::printf("\n%s (%s, file %.1f MiB, text held %.1f MiB)\n", c.name, c.locale,
-                    static_cast<double>(fs::file_size(c.folder / "dane.txt")) / 1048576.0,
-                    c.text_mib);
+        const double file_mib =
+            static_cast<double>(fs::file_size(c.folder / "dane.txt")) / 1048576.0;
+        std::printf("\n%s (%s, file %.1f MiB)\n", c.name, c.locale, file_mib);
         std::printf("  %-26s %9s %9s %9s %9s %12s %9s\n", "", "CPU ms", "system", "x floor",
                     "x wc -l", "peak MiB", "faults");
         for (std::size_t i = 0; i < per_case; ++i)
@@ -388,7 +395,7 @@ int main(int argc, char **argv) {
                         row[i].cpu_ms, row[i].system_ms, row[i].cpu_ms / row[floor_row].cpu_ms,
                         row[i].cpu_ms / row[wc_row].cpu_ms, row[i].peak_mib, row[i].minor_faults);
         const bench::process_cost &ours = row[kestrino_row];
-        const double budget = c.text_mib + 16.0 * static_cast<double>(lines) / 1048576.0 + 8.0;
+        const double budget = file_mib + 12.0 * static_cast<double>(lines) / 1048576.0 + 8.0;
         char what[160];
         std::snprintf(what, sizeof what, "target: CPU at most %gx the copy floor (median %.2fx)",
                       c.target, ours.cpu_ms / row[floor_row].cpu_ms);
@@ -396,8 +403,8 @@ int main(int argc, char **argv) {
         std::snprintf(what, sizeof what, "at most 400 minor page faults (%.0f)", ours.minor_faults);
         ok &= goal(what, ours.minor_faults <= 400);
         std::snprintf(what, sizeof what,
-                      "peak memory at most text + 16 B a line + 8 MiB = %.1f MiB (%.1f)", budget,
-                      ours.peak_mib);
+                      "peak memory at most the file + 12 B a line + 8 MiB = %.1f MiB (%.1f)",
+                      budget, ours.peak_mib);
         ok &= goal(what, ours.peak_mib <= budget);
     }
 
