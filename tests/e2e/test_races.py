@@ -97,43 +97,39 @@ class Races(unittest.TestCase):
         it (in an orphaned group the kernel discards it). Ends with the job's status."""
         return ["/bin/bash", "-c", 'set -m; "$@"; exit $?', "bash"] + argv
 
-    def signal_at_every_call(self, sig, expected_status):
+    def signal_at_every_call(self, sig, expected_status, call):
+        """`sig` at each of the calls `call` that one whole dialogue makes, in turn."""
         settings = fresh_termios()
         stopped = 0
         with Folder(b"kot") as folder:
-            counts = self.call_counts(folder)
-            self.assertGreater(sum(counts.values()), 40, counts)
-            for call, count in counts.items():
-                for n in range(1, count + 2):
-                    what = "%s at %s number %d" % (sig.name, call, n)
-                    trace = os.path.join(folder.path, "trace")
-                    run = drill(folder, self.under_job_control([
-                        "strace", "-f", "-o", trace, "-e", "trace=" + call, "-e",
-                        "inject=%s:signal=%s:when=%d" % (call, sig.name, n), config.program]), TRACED)
-                    session, status, _ = run
-                    with open(trace) as f:  # strace notes each real stop
-                        stopped += "stopped by %s" % sig.name in f.read()
-                    if n > count:
-                        self.assertEqual(status, 0, what)
-                    else:
-                        self.assertIn(status, expected_status, what)
-                    self.assert_handed_back(run, settings, what)
-                    if status == 0:  # the drill went on to its end: the summary stays
-                        self.assertIn("Prawidłowych odpowiedzi: 1", session.text(), what)
-        return stopped, sum(counts.values())
-
-    def test_sigterm_at_every_call(self):
-        self.signal_at_every_call(signal.SIGTERM, {128 + signal.SIGTERM})
-
-    def test_sigtstp_at_every_call(self):
-        # The drill hands the terminal back and stops, is continued (as fg does), takes
-        # the terminal again and runs to its end. A stop that comes after the last wait
-        # is never let in; nearly every other one really stops the program.
-        stopped, calls = self.signal_at_every_call(signal.SIGTSTP, {0})
-        self.assertGreater(stopped, calls // 2)
-
-    def test_sigwinch_at_every_call(self):
-        self.signal_at_every_call(signal.SIGWINCH, {0})
+            count = self.call_counts(folder)[call]
+            self.assertGreater(count, 0)
+            for n in range(1, count + 2):
+                what = "%s at %s number %d" % (sig.name, call, n)
+                trace = os.path.join(folder.path, "trace")
+                run = drill(folder, self.under_job_control([
+                    "strace", "-f", "-o", trace, "-e", "trace=" + call, "-e",
+                    "inject=%s:signal=%s:when=%d" % (call, sig.name, n), config.program]), TRACED)
+                session, status, _ = run
+                with open(trace) as f:
+                    traced = f.read()
+                stopped += "stopped by %s" % sig.name in traced  # each real stop
+                # The number of calls varies from run to run (a wait that a signal ends
+                # early, a write split in two), so the status follows from whether this
+                # run met the signal, as strace notes it (the kernel's code marks it as
+                # injected), not from the count of another run.
+                if "--- %s {si_signo=%s, si_code=SI_KERNEL}" % (sig.name, sig.name) in traced:
+                    self.assertIn(status, expected_status, what)
+                else:
+                    self.assertEqual(status, 0, what)
+                self.assert_handed_back(run, settings, what)
+                if status == 0:  # the drill went on to its end: the summary stays
+                    self.assertIn("Prawidłowych odpowiedzi: 1", session.text(), what)
+        if sig == signal.SIGTSTP:
+            # The drill hands the terminal back and stops, is continued (as fg does),
+            # takes the terminal again and runs to its end. A stop that comes after the
+            # last wait is never let in; most others really stop the program.
+            self.assertGreater(stopped, count // 2, call)
 
     @unittest.skipIf(SANITIZED, "the sanitizer's runtime must be loaded first")
     def test_an_exception_at_every_allocation(self):
@@ -155,9 +151,28 @@ class Races(unittest.TestCase):
                 for n in range(1, count + 2):
                     what = "%s at allocation %d of %d" % (what_kind, n, count)
                     run = drill(folder, [config.program], {
-                        "LD_PRELOAD": shim, "THROW_AT": str(n), "THROW_WHAT": what_kind})
-                    self.assertEqual(run[1], 0 if n > count else status_expected, what)
+                        "LD_PRELOAD": shim, "THROW_AT": str(n), "THROW_WHAT": what_kind,
+                        "THROW_COUNT": count_file})
+                    # Whether this run reached allocation n (the count can vary from run
+                    # to run) decides what it must end with.
+                    with open(count_file) as f:
+                        reached = int(f.read()) >= n
+                    os.remove(count_file)
+                    self.assertEqual(run[1], status_expected if reached else 0, what)
                     self.assert_handed_back(run, settings, what)
+
+
+# A test for each signal at each kind of call, so that they run side by side. They run
+# in the sanitizer's build, where a signal that lands where memory is handled wrongly
+# shows at once; the release build's tests leave them to it.
+for _sig, _expected in ((signal.SIGTERM, {128 + signal.SIGTERM}), (signal.SIGTSTP, {0}),
+                        (signal.SIGWINCH, {0})):
+    for _call in CALLS:
+        def _test(self, sig=_sig, expected=_expected, call=_call):
+            self.signal_at_every_call(sig, expected, call)
+        _test.__name__ = "test_%s_at_every_%s" % (_sig.name.lower(), _call)
+        setattr(Races, _test.__name__, unittest.skipUnless(
+            SANITIZED, "run in the sanitizer's build")(_test))
 
 
 if __name__ == "__main__":
