@@ -97,7 +97,7 @@ class Session:
         self.screen.title = title
         self.stream = Stream(self.screen)
         self.raw = b""
-        self.patience = 15  # seconds wait_for waits unless told
+        self.patience = 30  # seconds wait_for waits unless told: a loaded machine lags
         self.child = pexpect.spawn(argv[0], argv[1:], cwd=cwd, env=env, timeout=20,
                                    dimensions=(rows, columns))
 

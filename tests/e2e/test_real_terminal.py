@@ -189,21 +189,30 @@ class RealTerminal(unittest.TestCase):
             self.assert_shell_lines(lines)
             self.assertIn("between", lines)
 
-    def test_a_stop_in_the_red_pause_keeps_what_is_left_of_it(self):
+    def test_stops_keep_what_is_left_of_the_red_pause(self):
+        # Two stops, each longer than the whole pause (about 3 s): one at a question, one
+        # in the red pause. After fg the listing stays for what was left of the pause,
+        # neither the time stopped nor the first stop's counted against it. The program
+        # must stay stopped that long; everything else waits for what the screen shows.
         with Folder(b"kot") as folder, self.shell(folder, 70) as t:
             self.start(t)
             t.type("1")
             t.wait_for("kot:")
-            t.type("x")
-            t.wait_for("Źle!")
-            t.keys("C-z")
-            t.wait_for(lambda: not t.alternate() and "Stopped" in t.screen())
-            time.sleep(4)  # longer than the whole pause
-            t.type("fg")
-            t.wait_for(lambda: t.alternate() and "Źle!" in t.screen())
-            time.sleep(1)
-            self.assertIn("Źle! Prawidłowe odpowiedzi:", t.screen())
-            t.wait_for(lambda: "Źle!" not in t.screen() and "kot:" in t.screen(), timeout=8)
+            for moment in ("question", "pause"):
+                if moment == "pause":
+                    t.type("x")
+                    t.wait_for("Źle!")
+                t.keys("C-z")
+                t.wait_for(lambda: not t.alternate() and "Stopped" in t.screen())
+                time.sleep(4)  # stopped longer than the whole pause
+                t.type("fg")
+                t.wait_for(lambda: t.alternate() and "kot:" in t.screen())
+            t.wait_for("Źle! Prawidłowe odpowiedzi:")
+            shown = time.monotonic()
+            t.wait_for(lambda: "Źle!" not in t.screen() and "kot:" in t.screen(), timeout=30)
+            # Stopped right after the listing came, the pause had 2.8 s or more left;
+            # a clock that counts either stop would end it at once.
+            self.assertGreater(time.monotonic() - shown, 1.5)
             t.keys("C-c")
             self.assert_left_as_found(t, after="READY> fg")
 

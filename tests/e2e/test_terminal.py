@@ -602,6 +602,26 @@ class JobControl(ShellScreen, unittest.TestCase):
             session.send(b"exit\n")
             session.finish()
 
+    def test_without_a_controlling_terminal(self):
+        # setsid: the terminal is not the drill's controlling terminal, so there is no
+        # foreground to wait for, and no job control to stop it: it runs as ever, and
+        # Ctrl+Z, read as a key, hands the terminal back and takes it again at once.
+        with Folder(b"kot") as folder:
+            session = Session(["setsid", "-w", config.program], folder.path,
+                              env(TERM="xterm", **UTF8), 24, 80)
+            session.wait_for("?:")
+            session.send(b"1\r")
+            session.wait_for("kot:")
+            mark = len(session.raw)
+            session.send(b"k\x1a")
+            session.wait_for(lambda s: b"\x1b[?1049l" in s.raw[mark:] and s.screen.main is not None
+                             and "kot: k" in s.text())
+            session.send(b"ot\r")
+            session.wait_for("klawisz")
+            session.send(b"q")
+            self.assertEqual(session.finish(), 0)
+            self.assertIsNone(session.screen.main)
+
     def test_deadly_signals_at_a_question(self):
         # On the alternate screen, during a question: the terminal as it was, the end by
         # the signal.

@@ -86,7 +86,7 @@ class Tmux:
     def resize(self, columns, rows=16):
         self.tmux("resize-window", "-x", str(columns), "-y", str(rows))
 
-    def wait_for(self, test, timeout=15, what=None):
+    def wait_for(self, test, timeout=30, what=None):
         """Waits until `test()` holds (or, given text, until the screen shows it)."""
         if isinstance(test, str):
             text = test

@@ -245,6 +245,42 @@ class WineConsole(unittest.TestCase):
         s.send(b"k")
         s.finish()
 
+    def test_one_stream_redirected_from_the_console(self):
+        # Only the output to a file: the console takes the typed answers as ever, and the
+        # file gets the dialogue in code page 852. Only the input from a file: the
+        # console shows the dialogue, its Polish letters right.
+        for redirected in ("output", "input"):
+            with self.subTest(redirected=redirected):
+                folder = tempfile.mkdtemp(prefix="kestrino-wine-")
+                self.addCleanup(shutil.rmtree, folder, True)
+                with open(os.path.join(folder, "dane.txt"), "wb") as f:
+                    f.write(b"kot")
+                with open(os.path.join(folder, "in.txt"), "wb") as f:
+                    f.write(b"1\r\nkot\r\nk")
+                argv = ["wine", "cmd", "/c", "%s %s" % (
+                    PROGRAM, "> out.txt" if redirected == "output" else "< in.txt")]
+                env = dict(os.environ, LANG="pl_PL.UTF-8", LC_ALL="pl_PL.UTF-8", TERM="xterm")
+                s = terminal.Session(argv, folder, env, rows=25, columns=80)
+                s.patience = 60
+                self.addCleanup(lambda: s.child.isalive() and s.child.terminate(force=True))
+                if redirected == "output":
+                    # Typed ahead, once Wine's console has its terminal: nothing shows on
+                    # the console to answer to.
+                    deadline = time.monotonic() + 60
+                    while termios.tcgetattr(s.child.child_fd)[3] & termios.ICANON:
+                        self.assertLess(time.monotonic(), deadline, "Wine's console never came")
+                        time.sleep(0.05)
+                    s.send(b"1\rkot\rk")
+                else:
+                    s.wait_for("Błędnych odpowiedzi: 0", timeout=120)
+                    self.assertIn("Odpowiedziałeś poprawnie na 1 pytań z rzędu", s.text())
+                self.assertEqual(s.finish(), 0, s.text())
+                if redirected == "output":
+                    with open(os.path.join(folder, "out.txt"), "rb") as f:
+                        out = f.read().decode("cp852")
+                    self.assertIn("Ile pytań z rzędu ma być poprawnie ?: ", out)
+                    self.assertIn("Prawidłowych odpowiedzi: 1\r\n", out)
+
     def test_word_code_page_852_lacks(self):
         # A Cyrillic word from a UTF-8 file, shown and typed on an English console and on
         # a Central European ANSI one.
