@@ -17,7 +17,7 @@
 namespace kestrino {
 namespace {
 
-vocabulary parse(const std::string &bytes) {
+vocabulary parse_file(const std::string &bytes) {
     vocabulary v;
     EXPECT_EQ(parse_vocabulary(bytes, v), load_status::loaded);
     return v;
@@ -31,7 +31,7 @@ std::string listing(const vocabulary &v, int which, int ask) {
 }
 
 TEST(Matching, SynonymsAndReversedPairs) {
-    const vocabulary v = parse("dom,house\ndom,home\nchata,house\nhouse,dom");
+    const vocabulary v = parse_file("dom,house\ndom,home\nchata,house\nhouse,dom");
     struct row {
         int which, ask;
         std::vector<std::string> accepted;
@@ -74,7 +74,7 @@ TEST(Matching, EdgeEntries) {
         {"case and blanks count", "Dom,House", 0, 0, "House", "house", " - House\n"},
     };
     for (const row &r : rows) {
-        const vocabulary v = parse(r.file);
+        const vocabulary v = parse_file(r.file);
         EXPECT_TRUE(is_accepted(v, r.which, r.ask, r.accepted)) << r.what;
         EXPECT_FALSE(is_accepted(v, r.which, r.ask, r.rejected)) << r.what;
         EXPECT_EQ(listing(v, r.which, r.ask), r.listed) << r.what;
@@ -82,7 +82,7 @@ TEST(Matching, EdgeEntries) {
 }
 
 TEST(Matching, ListedWordsAreShownWithControlsVisible) {
-    const vocabulary v = parse("kot,\x1b[2Jcat");
+    const vocabulary v = parse_file("kot,\x1b[2Jcat");
     EXPECT_EQ(listing(v, 0, 0), " - ^[[2Jcat\n");
     EXPECT_TRUE(is_accepted(v, 0, 0, "\x1b[2Jcat")); // matching uses the real bytes
 }
@@ -135,7 +135,7 @@ TEST(Matching, Cp852LinesAcceptWhatTheirUtf8TwinsAccept) {
     const std::string common = "\xc5\xbc\xc3\xb3\xc5\x82w,\xe2\x82\xac\r\nboat,\xc5\x82\xc3\xb3"
                                "d\xc5\xba\r\nturtle,kot";
     const std::string files[] = {cp852_file + common, utf8_file + common};
-    const vocabulary cp = parse(files[0]), utf = parse(files[1]);
+    const vocabulary cp = parse_file(files[0]), utf = parse_file(files[1]);
     const std::vector<test::reference_entry> reference[] = {test::reference_entries(files[0]),
                                                             test::reference_entries(files[1])};
     ASSERT_EQ(line_encoding(cp, 0), text_encoding::cp852);
