@@ -38,17 +38,21 @@ TEST(Terminfo, EveryInstalledEntryReadsAsNcursesReadsIt) {
             ASSERT_TRUE(ours) << file.path();
             ::setenv("TERMINFO", file.path().parent_path().parent_path().c_str(), 1);
             int error = 0;
-            if (::setupterm(name.c_str(), -1, &error) != OK)
-                continue; // ncurses finds another entry of that name first
+            const bool read = ::setupterm(name.c_str(), -1, &error) == OK;
             auto theirs = [](const char *capability) {
                 const char *value = ::tigetstr(capability);
                 return value == nullptr || value == reinterpret_cast<char *>(-1)
                            ? std::string()
                            : std::string(value);
             };
-            EXPECT_EQ(ours->enter, theirs("smcup")) << file.path();
-            EXPECT_EQ(ours->leave, theirs("rmcup")) << file.path();
-            ::del_curterm(cur_term);
+            if (read) {
+                EXPECT_EQ(ours->enter, theirs("smcup")) << file.path();
+                EXPECT_EQ(ours->leave, theirs("rmcup")) << file.path();
+            }
+            if (cur_term)
+                ::del_curterm(cur_term);
+            if (!read)
+                continue; // ncurses refuses it (an entry for a name it takes otherwise)
             ++compared;
         }
     }

@@ -4,7 +4,9 @@ them: what the zip and the .deb hold, lintian's verdict, the manual pages, make
 install's rules, and that building the same sources again, at another path, gives the
 same bytes.
 
-Usage: check_packages.py BUILD_FOLDER   (holding linux/ and windows/)
+Usage: check_packages.py BUILD_FOLDER [LINUX]
+BUILD_FOLDER holds windows/, arm64/ and the Linux build, linux/ unless LINUX names
+another (make test packs the end-to-end tests' own build, e2e/, the same program).
 """
 import glob
 import gzip
@@ -19,6 +21,7 @@ import unittest
 import zipfile
 
 BUILD = None
+LINUX = "linux"  # the Linux build's folder in BUILD
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests"))
 import runner  # noqa: E402
@@ -79,7 +82,7 @@ class DebianPackage(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.deb = only("%s/kestrino_*_%s.deb" % ("linux" if cls.ARCH == "amd64" else cls.ARCH,
+        cls.deb = only("%s/kestrino_*_%s.deb" % (LINUX if cls.ARCH == "amd64" else cls.ARCH,
                                                cls.ARCH))
         cls.root = tempfile.mkdtemp(prefix="kestrino-deb-")
         subprocess.run(["dpkg", "-x", cls.deb, cls.root], check=True)
@@ -197,7 +200,7 @@ class Arm64Package(DebianPackage):
                 newest[name] = max(newest.get(name, version), version)
             return newest
 
-        native = only("linux/kestrino_*_amd64.deb")
+        native = only(LINUX + "/kestrino_*_amd64.deb")
         self.assertEqual(field(self.deb), field(native))
         with tempfile.TemporaryDirectory() as root:
             subprocess.run(["dpkg", "-x", native, root], check=True)
@@ -208,7 +211,7 @@ class Arm64Package(DebianPackage):
 class Install(unittest.TestCase):
     def test_prefix_and_destdir_are_honoured(self):
         with tempfile.TemporaryDirectory() as destdir:
-            subprocess.run(["cmake", "--install", os.path.join(BUILD, "linux"), "--prefix", "/opt/k"],
+            subprocess.run(["cmake", "--install", os.path.join(BUILD, LINUX), "--prefix", "/opt/k"],
                            env=dict(os.environ, DESTDIR=destdir), check=True, capture_output=True)
             installed = sorted(os.path.relpath(os.path.join(folder, name), destdir)
                                for folder, _, names in os.walk(destdir) for name in names)
@@ -246,10 +249,13 @@ class Reproducible(unittest.TestCase):
                 run("cpack", cwd=folder)
                 again = glob.glob(os.path.join(folder, pattern))
                 self.assertEqual(len(again), 1, again)
-                with open(again[0], "rb") as a, open(only(name + "/" + pattern), "rb") as b:
+                ours = only((LINUX if name == "linux" else name) + "/" + pattern)
+                with open(again[0], "rb") as a, open(ours, "rb") as b:
                     self.assertTrue(a.read() == b.read(), name + " package differs")
 
 
 if __name__ == "__main__":
     BUILD = os.path.abspath(sys.argv.pop(1))
+    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
+        LINUX = sys.argv.pop(1)
     runner.main(["__main__"])
