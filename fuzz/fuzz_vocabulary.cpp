@@ -19,13 +19,17 @@ using kestrino::fuzz::cp852_to_utf8;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char *>(data), size);
-    vocabulary v, portable;
-    check(parse_vocabulary(bytes, v) == load_status::loaded);
-    check(parse_vocabulary(bytes, portable, INT32_MAX, scan_form::portable) == load_status::loaded);
-    check(v.numoflines == portable.numoflines);
-    for (std::int32_t z = 0; z < v.numoflines; ++z) {
-        const entry &a = entry_at(v, z), &b = entry_at(portable, z);
-        check(a.start == b.start && a.comma == b.comma && a.half2 == b.half2);
+    // Every form of the one pass gives the same table.
+    vocabulary v;
+    check(parse_vocabulary(bytes, v, INT32_MAX, scan_form::portable) == load_status::loaded);
+    for (scan_form form : {scan_form::vector, scan_form::wide}) {
+        vocabulary w;
+        check(parse_vocabulary(bytes, w, INT32_MAX, form) == load_status::loaded);
+        check(v.numoflines == w.numoflines);
+        for (std::int32_t z = 0; z < v.numoflines; ++z) {
+            const entry &a = entry_at(v, z), &b = entry_at(w, z);
+            check(a.start == b.start && a.comma == b.comma && a.half2 == b.half2);
+        }
     }
 
     // The content: up to the first 0x1A, a leading byte-order mark left out, with each

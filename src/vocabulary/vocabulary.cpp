@@ -23,11 +23,6 @@ const char *find(const char *from, const char *to, char c) {
 
 constexpr std::uint32_t none = UINT32_MAX; // no comma, no such byte
 
-// The bits below the lowest set bit of x; all of them when x is 0.
-[[gnu::always_inline]] inline std::uint64_t below_lowest(std::uint64_t x) {
-    return (x - 1) & ~x;
-}
-
 // A line whose encoding is decided by decoding it, after the stretch of text it ends in:
 // its entry, and where it ends.
 struct line_to_decode {
@@ -62,7 +57,7 @@ struct scan_state {
 // other alphabet of two-byte characters. A line that holds any other byte from 0x80 (the
 // first byte of a longer character, or one that is never UTF-8) is code page 852 when
 // an error stands before that byte, or when no UTF-8 character starts at it; otherwise
-// it is marked to be decoded whole, once the pass is over. A block without errors and
+// it is listed, and decoded whole after the stretch of text it ends in. A block without errors and
 // without such bytes, as nearly every block of a UTF-8 file is, takes a shorter way.
 //
 // Nothing here calls a function, so that the loops keep their values in registers.
@@ -77,8 +72,8 @@ template <line_marks (*mark)(const unsigned char *)>
     // Where UTF-8 breaks: a continuation byte without a first byte before it, or a first
     // byte without a continuation byte after it (the error then stands on the byte after,
     // the line's LF or the padding past the text's end included).
-    std::uint64_t errors = m.cont ^ (m.lead2 << 1 | s.lead_before);
-    std::uint64_t others = m.high & ~(m.cont | m.lead2);
+    const std::uint64_t errors = m.cont ^ (m.lead2 << 1 | s.lead_before);
+    const std::uint64_t others = m.high & ~(m.cont | m.lead2);
     s.lead_before = m.lead2 >> 63;
 
     entry *e = s.next;
@@ -103,53 +98,54 @@ template <line_marks (*mark)(const unsigned char *)>
         begin = base + static_cast<std::uint32_t>(std::countr_zero(lfs)) + 1;
         comma = none;
     };
-    // The encoding marks of the line from `begin` to `end`, given its errors before its
-    // first other byte (`sure`) and its other bytes in this block (`o`), after `seen`
-    // ones in the blocks before.
-    auto encoding = [&](std::uint32_t end, std::uint64_t sure, std::uint64_t o,
-                        std::uint64_t seen) -> std::uint32_t {
-        if (sure != 0)
-            return entry_cp852;
-        if ((o | seen) == 0)
-            return 0;
-        // No UTF-8 character at the first other byte (a code page 852 letter there,
-        // nearly always) settles it; otherwise the line is decoded on.
-        const std::uint32_t at =
-            base + static_cast<std::uint32_t>(std::countr_zero(o | std::uint64_t{1} << 63));
-        if (seen == 0 && utf8_sequence_length({p + at, size - at}) == 0)
-            return entry_cp852;
-        *listed++ = {static_cast<std::uint32_t>(e - first), end};
-        return 0;
-    };
     if ((errors | others | s.errors_seen | s.others_seen) == 0) {
         for (; lfs != 0; lfs &= lfs - 1)
             add_entry(line_end(lfs ^ (lfs - 1)), 0);
     } else {
-        if (lfs != 0 && (s.errors_seen | s.others_seen) != 0) {
-            // The line that goes on from the blocks before.
-            const std::uint64_t upto = lfs ^ (lfs - 1);
-            const std::uint32_t end = line_end(upto);
-            const std::uint64_t o = others & upto;
-            const std::uint64_t sure =
-                s.errors_seen | (s.others_seen != 0 ? 0 : errors & upto & below_lowest(o));
-            add_entry(end, encoding(end, sure, o, s.others_seen));
-            errors &= ~upto;
-            others &= ~upto;
-            s.errors_seen = s.others_seen = 0;
-            lfs &= lfs - 1;
-        }
+        // Which line each byte belongs to, for all lines of the block at once: a bit
+        // added to the mask of the bytes that are no line feed carries up to the next
+        // line feed and sets it (or past the block's end, where none follows).
+        const std::uint64_t not_lf = ~m.lf;
+        // The other bytes, and the block's start when the line going on had one: what
+        // follows such a byte up to its line's end holds no sure error.
+        const std::uint64_t from_other = others | (s.others_seen != 0 ? 1 : 0);
+        const std::uint64_t reached = not_lf + from_other;
+        const std::uint64_t sure = errors & ~(reached ^ not_lf);
+        // The line feeds of lines with a sure error (one on the line feed itself is its
+        // line's), and of lines with other bytes.
+        std::uint64_t with_error = ((not_lf + (sure & not_lf)) | sure) & m.lf;
+        if (s.errors_seen != 0)
+            with_error |= m.lf & (~m.lf + 1); // the line going on had one: its line feed
+        const std::uint64_t with_other = reached & m.lf;
+        const bool carried_other = s.others_seen != 0;
+        std::uint64_t done = 0; // the bits of the lines ended so far
         for (; lfs != 0; lfs &= lfs - 1) {
             const std::uint64_t upto = lfs ^ (lfs - 1);
             const std::uint32_t end = line_end(upto);
-            const std::uint64_t o = others & upto;
-            add_entry(end, encoding(end, errors & upto & below_lowest(o), o, 0));
-            errors &= ~upto;
-            others &= ~upto;
+            const auto bit = static_cast<unsigned>(std::countr_zero(lfs));
+            std::uint32_t marks = 0;
+            if ((with_error >> bit) & 1) {
+                marks = entry_cp852;
+            } else if ((with_other >> bit) & 1) {
+                // No UTF-8 character at the line's first other byte (a code page 852
+                // letter there, nearly always) settles it; otherwise the line is
+                // decoded whole, after this stretch of text.
+                const std::uint64_t o = others & upto & ~done;
+                const std::uint32_t at =
+                    base + static_cast<std::uint32_t>(std::countr_zero(o | std::uint64_t{1} << 63));
+                if (!(done == 0 && carried_other) && utf8_sequence_length({p + at, size - at}) == 0)
+                    marks = entry_cp852;
+                else
+                    *listed++ = {static_cast<std::uint32_t>(e - first), end};
+            }
+            add_entry(end, marks);
+            done = upto;
         }
         // The rest of the block belongs to the line that goes on.
-        if (s.others_seen == 0)
-            s.errors_seen |= errors & below_lowest(others);
-        s.others_seen |= others;
+        if (done != 0)
+            s.errors_seen = s.others_seen = 0;
+        s.errors_seen |= sure & ~done;
+        s.others_seen |= others & ~done;
     }
     if (commas != 0)
         comma = std::min(comma, base + static_cast<std::uint32_t>(std::countr_zero(commas)));
@@ -322,7 +318,8 @@ load_status build(vocabulary &v, std::uint64_t max_lines, scan_form form) {
     }
     if (v.text_size >= UINT32_MAX) // offsets are 32-bit
         return load_status::too_large;
-    if (form == scan_form::best)
+    // The wide form only where the processor has its instructions.
+    if (form == scan_form::best || (form == scan_form::wide && !has_wide()))
         form = has_wide() ? scan_form::wide : scan_form::vector;
     return form == scan_form::portable ? scan_portable(v, max_lines)
            : form == scan_form::wide   ? scan_wide(v, max_lines)

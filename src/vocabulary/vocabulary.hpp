@@ -102,8 +102,8 @@ load_status load_vocabulary(vocabulary &out);
 
 // How the text is taken apart, each way with the same result: the best way this
 // processor has; with the vector instructions every processor of its kind has (SSE2,
-// NEON); with wider ones (AVX2, where the processor has it; elsewhere as `vector`); or
-// eight bytes at a time in ordinary registers.
+// NEON); with wider ones (AVX2, where the processor has them; as `vector` where it has
+// not); or eight bytes at a time in ordinary registers.
 enum class scan_form { best, vector, wide, portable };
 
 // Whether this processor has the `wide` form's instructions.
