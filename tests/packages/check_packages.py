@@ -8,6 +8,7 @@ Usage: check_packages.py BUILD_FOLDER [LINUX]
 BUILD_FOLDER holds windows/, arm64/ and the Linux build, linux/ unless LINUX names
 another (make test packs the end-to-end tests' own build, e2e/, the same program).
 """
+import concurrent.futures
 import glob
 import gzip
 import os
@@ -240,19 +241,24 @@ class Reproducible(unittest.TestCase):
                            "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(source, "cmake/aarch64-linux-gnu.cmake")],
                           "kestrino_*_arm64.deb"),
             }
-            for name, (options, pattern) in builds.items():
-                print("\n  building the %s package again, elsewhere" % name, flush=True)
+            # The three built side by side: each is a few translation units.
+            def build_again(name, options):
                 folder = os.path.join(top, name)
                 run = lambda *argv, **kw: subprocess.run(argv, check=True, capture_output=True, **kw)
                 run("cmake", "-S", source, "-B", folder, "-G", "Ninja", "-DKESTRINO_TESTS=OFF", *options)
                 run("cmake", "--build", folder)
                 run("cpack", cwd=folder)
-                again = glob.glob(os.path.join(folder, pattern))
+                return folder
+            print("\n  building the packages again, elsewhere", flush=True)
+            with concurrent.futures.ThreadPoolExecutor(len(builds)) as pool:
+                folders = {name: pool.submit(build_again, name, options)
+                           for name, (options, _) in builds.items()}
+            for name, (_, pattern) in builds.items():
+                again = glob.glob(os.path.join(folders[name].result(), pattern))
                 self.assertEqual(len(again), 1, again)
                 ours = only((LINUX if name == "linux" else name) + "/" + pattern)
                 with open(again[0], "rb") as a, open(ours, "rb") as b:
                     self.assertTrue(a.read() == b.read(), name + " package differs")
-
 
 if __name__ == "__main__":
     BUILD = os.path.abspath(sys.argv.pop(1))
