@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <memory>
 
 namespace kestrino {
 
@@ -156,7 +155,11 @@ template <line_marks (*mark)(const unsigned char *)>
 
 // How much text is read between two checks that the table has room: as many lines as
 // it can end, at most one a byte.
-constexpr std::uint32_t stretch_bytes = 64 * 1024;
+constexpr std::uint32_t stretch_bytes = 8 * 1024;
+
+// Room to list every line of a stretch, each thread its own, kept from load to load:
+// no allocation, and its pages are touched only where lines are listed.
+thread_local line_to_decode lines_listed[stretch_bytes + 1];
 
 // The entries, written one after another while the text is read; their number is known
 // only at the end of the one pass over it, so the table grows when it may be too small.
@@ -215,13 +218,11 @@ template <line_marks (*mark)(const unsigned char *)>
     make_room(table, 0, std::min(table.most, std::size_t{size / 16 + 64}));
     scan_state s;
     s.next = table.block.get();
-    // Room to list every line of a stretch; only what is listed is touched.
-    const std::unique_ptr<line_to_decode[]> to_decode =
-        std::make_unique_for_overwrite<line_to_decode[]>(std::min(size, stretch_bytes) + 1);
+    line_to_decode *const to_decode = lines_listed;
     // Decodes the lines listed since `to_decode`'s start: UTF-8 when they are valid
     // UTF-8, code page 852 otherwise.
     auto decode_listed = [&](line_to_decode *listed_end) {
-        for (const line_to_decode *l = to_decode.get(); l != listed_end; ++l) {
+        for (const line_to_decode *l = to_decode; l != listed_end; ++l) {
             entry &listed = table.block[l->z];
             if (!rest_is_utf8({p + listed.start, l->end - listed.start}))
                 listed.half2 |= entry_cp852;
@@ -235,7 +236,7 @@ template <line_marks (*mark)(const unsigned char *)>
         make_room(table, written, written + (to - from));
         const entry *const first = table.block.get();
         s.next = table.block.get() + written;
-        line_to_decode *listed = to_decode.get();
+        line_to_decode *listed = to_decode;
         for (std::uint32_t base = from; base < to; base += 64)
             scan_block<mark>(u + base, base, p, size, s, listed, first);
         decode_listed(listed);
@@ -247,7 +248,7 @@ template <line_marks (*mark)(const unsigned char *)>
     const auto written = static_cast<std::size_t>(s.next - table.block.get());
     make_room(table, written, written + (size - whole_blocks) + 1);
     s.next = table.block.get() + written;
-    line_to_decode *listed = to_decode.get();
+    line_to_decode *listed = to_decode;
     scan_block<mark>(last, whole_blocks, p, size, s, listed, table.block.get());
     // The last line, which no LF ends: what was carried tells its encoding.
     const bool has = s.comma < size;
