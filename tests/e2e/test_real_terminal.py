@@ -4,6 +4,7 @@ written below the shell's lines after exit. tmux re-wraps the main screen on a r
 and wraps wide characters as the terminals people use do; pyte does neither."""
 import os
 import re
+import signal
 import subprocess
 import time
 import unittest
@@ -190,10 +191,12 @@ class RealTerminal(unittest.TestCase):
             self.assertIn("between", lines)
 
     def test_stops_keep_what_is_left_of_the_red_pause(self):
-        # Two stops, each longer than the whole pause (about 3 s): one at a question, one
-        # in the red pause. After fg the listing stays for what was left of the pause,
-        # neither the time stopped nor the first stop's counted against it. The program
-        # must stay stopped that long; everything else waits for what the screen shows.
+        # Two stops sent from outside (kill -TSTP: Ctrl+Z is a key the program reads,
+        # and keeps the pause's time itself), each longer than the whole pause (about
+        # 3 s): one at a question, one in the red pause. After fg the listing stays for
+        # what was left of the pause, neither the time stopped nor the first stop's
+        # counted against it. The program must stay stopped that long; everything else
+        # waits for what the screen shows.
         with Folder(b"kot") as folder, self.shell(folder, 70) as t:
             self.start(t)
             t.type("1")
@@ -202,7 +205,7 @@ class RealTerminal(unittest.TestCase):
                 if moment == "pause":
                     t.type("x")
                     t.wait_for("Źle!")
-                t.keys("C-z")
+                os.kill(t.program_pid(), signal.SIGTSTP)
                 t.wait_for(lambda: not t.alternate() and "Stopped" in t.screen())
                 time.sleep(4)  # stopped longer than the whole pause
                 t.type("fg")

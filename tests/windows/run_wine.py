@@ -267,10 +267,11 @@ class WineConsole(unittest.TestCase):
                     # Typed ahead, once Wine's console has its terminal: nothing shows on
                     # the console to answer to.
                     deadline = time.monotonic() + 60
-                    while termios.tcgetattr(s.child.child_fd)[3] & termios.ICANON:
+                    while s.child.isalive() and termios.tcgetattr(s.child.child_fd)[3] & termios.ICANON:
                         self.assertLess(time.monotonic(), deadline, "Wine's console never came")
                         time.sleep(0.05)
-                    s.send(b"1\rkot\rk")
+                    if s.child.isalive():  # one that ended at once fails below, by its status
+                        s.send(b"1\rkot\rk")
                 else:
                     s.wait_for("Błędnych odpowiedzi: 0", timeout=120)
                     self.assertIn("Odpowiedziałeś poprawnie na 1 pytań z rzędu", s.text())
