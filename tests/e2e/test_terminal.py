@@ -490,9 +490,9 @@ class JobControl(ShellScreen, unittest.TestCase):
     @staticmethod
     def stop(session):
         """Ctrl+Z: waits until the drill has left the alternate screen and the shell has
-        reported the job stopped, then asks the shell for a fresh prompt. Under a wrapper the wrapper stops at once and the
-        shell may write its report before the drill has handed the terminal back; the
-        report then stands on the screen that the drill leaves."""
+        reported the job stopped, then asks the shell for a fresh prompt. The drill reads
+        the key, hands the terminal back and only then stops its job, a wrapper with it,
+        so the shell's report comes after the hand-back."""
         mark = len(session.raw)
         session.send(b"\x1a")
         session.wait_for(lambda s: s.screen.main is None and b"Stopped" in s.raw[mark:])
