@@ -237,16 +237,60 @@ void check_standard_descriptors() {
             std::_Exit(exit_output_lost);
 }
 
-// Whether the terminal named `term` is known to lack a title stack (CSI 22 t and 23 t
-// to save and restore the title): GNU screen (but tmux, which also calls itself screen,
-// has one), rxvt-unicode, st, dvtm and the Linux console, which has no title at all.
-bool lacks_title_stack(std::string_view term) {
+bool has_variable(const char *name) {
+    const char *value = std::getenv(name);
+    return value && *value;
+}
+
+// Whether the terminal named `term` is known to put the user's title back (it has a
+// title stack: CSI 22 t saves the title, CSI 23 t restores it). The name in TERM alone
+// cannot tell: mosh, Konsole, Windows Terminal and a bare ssh session all say
+// xterm-256color, and none of them has a stack. So a terminal counts only where it
+// names itself: by a TERM that only it uses, or by a variable of its own. Where it
+// cannot be told, no title is set: the user's stays as it was.
+bool puts_title_back(std::string_view term) {
     auto named = [&](std::string_view name) {
         return term == name ||
                (term.starts_with(name) && (term[name.size()] == '-' || term[name.size()] == '.'));
     };
-    const bool gnu_screen = named("screen") && (std::getenv("STY") || !std::getenv("TMUX"));
-    return gnu_screen || term.starts_with("rxvt") || named("st") || named("dvtm") || named("linux");
+    // The multiplexers draw the title themselves, whatever terminal is outside them:
+    // tmux has a stack, GNU screen (which tmux also calls itself without TMUX set, but
+    // then STY names GNU screen) and dvtm have none.
+    if (named("tmux"))
+        return true;
+    if (named("screen"))
+        return has_variable("TMUX") && !has_variable("STY");
+    if (named("dvtm") || named("linux") || term.starts_with("rxvt") || named("st"))
+        return false;
+    // Terminals without a stack that say xterm. Their variables are inherited by what
+    // starts from them (an xterm started from Konsole has both), so these win.
+    const char *program = std::getenv("TERM_PROGRAM");
+    if (has_variable("KONSOLE_VERSION") || has_variable("WT_SESSION") ||
+        (program && std::string_view(program) == "Apple_Terminal"))
+        return false;
+    if (named("xterm-kitty") || named("foot") || named("alacritty"))
+        return true;
+    return has_variable("XTERM_VERSION") || has_variable("VTE_VERSION") ||
+           has_variable("KITTY_WINDOW_ID") || has_variable("ALACRITTY_WINDOW_ID");
+}
+
+// `sequence` without the title stack's CSI 22 ... t and CSI 23 ... t (xterm's entry
+// saves and restores the title with its alternate screen): where the program sets no
+// title, it sends nothing of the stack either.
+std::string without_title_stack(std::string_view sequence) {
+    std::string kept;
+    while (!sequence.empty()) {
+        if (sequence.starts_with("\x1b[22;") || sequence.starts_with("\x1b[23;")) {
+            const std::size_t end = sequence.find_first_not_of("0123456789;", 2);
+            if (end != std::string_view::npos && sequence[end] == 't') {
+                sequence.remove_prefix(end + 1);
+                continue;
+            }
+        }
+        kept += sequence.front();
+        sequence.remove_prefix(1);
+    }
+    return kept;
 }
 
 } // namespace
@@ -272,7 +316,11 @@ streams open_streams() {
         if (s.enter_alternate.empty() || s.leave_alternate.empty())
             s.enter_alternate.clear(), s.leave_alternate.clear();
     }
-    s.title = !lacks_title_stack(term);
+    s.title = puts_title_back(term);
+    if (!s.title) {
+        s.enter_alternate = without_title_stack(s.enter_alternate);
+        s.leave_alternate = without_title_stack(s.leave_alternate);
+    }
 
     std::atexit(restore_at_exit);
     // The screen's signals wait until the program waits (see read_terminal and sleep).

@@ -206,6 +206,12 @@ class config:
     """Set by run_e2e.py: the program under test and the shipped example vocabulary."""
     program = None
     example = None
+    # What a test types at a shell to start the program: its name, which the PATH that
+    # env() gives finds (a link to the program in a folder of the run's own). So neither
+    # the checkout's path (spaces, quotes, any length) nor its width reaches a command
+    # line or a screen.
+    command = "kestrino"
+    bin = None  # that folder
 
 
 # Set by the build for sanitized programs, which cannot run under a memory limit.
@@ -219,10 +225,23 @@ TITLE = b"\x1b[22;0t\x1b[?1049h\x1b[22;0;0t\x1b]2;Kestrino 1.4 by Ravelbock\x07"
 RESET, TITLE_BACK = b"\x1b[0m", b"\x1b[23;0t"
 KEY_PROMPT = "Aby kontynuować, naciśnij dowolny klawisz . . .".encode()
 UTF8 = {"LC_ALL": "C.UTF-8"}
+# xterm as it names itself: TERM and its own variable, which tells it from the many
+# terminals that say xterm too but cannot put a title back.
+XTERM = {"TERM": "xterm", "XTERM_VERSION": "XTerm(379)"}
+
+
+def shim(name):
+    """The library `name` that the build made for preloading, as LD_PRELOAD can take it:
+    LD_PRELOAD splits at blanks, so a link from the run's own folder stands in."""
+    link = os.path.join(config.bin, name)
+    if not os.path.lexists(link):
+        os.symlink(os.path.join(os.environ["KESTRINO_SHIMS"], name), link)
+    return link
 
 
 def env(**extra):
-    base = {"PATH": "/usr/bin:/bin", "HOME": os.environ.get("HOME", "/tmp")}
+    path = "/usr/bin:/bin" if config.bin is None else config.bin + ":/usr/bin:/bin"
+    base = {"PATH": path, "HOME": os.environ.get("HOME", "/tmp")}
     base.update(extra)
     return base
 
@@ -289,7 +308,7 @@ def handed_back(output):
 
 
 def spawn(folder, **extra):
-    child = pexpect.spawn(config.program, cwd=folder.path, env=env(**{"TERM": "xterm", **extra}),
+    child = pexpect.spawn(config.program, cwd=folder.path, env=env(**{**XTERM, **extra}),
                           timeout=20, dimensions=(40, 120))
     return child
 

@@ -6,8 +6,11 @@ Usage: run_e2e.py PROGRAM EXAMPLE_DANE_TXT [TEST ...]
 TEST: a module (test_terminal) or a dotted name in one (test_terminal.UserScreen).
 Each test is reported as it finishes; --list prints the name of every test.
 """
+import atexit
 import os
+import shutil
 import sys
+import tempfile
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [here, os.path.join(here, "..")]
@@ -21,4 +24,8 @@ if __name__ == "__main__":
     if sys.argv[1:2] != ["--list"]:
         harness.config.program = os.path.abspath(sys.argv.pop(1))
         harness.config.example = os.path.abspath(sys.argv.pop(1))
+        harness.config.bin = tempfile.mkdtemp(prefix="kestrino-bin-")
+        atexit.register(shutil.rmtree, harness.config.bin, True)
+        os.symlink(harness.config.program,
+                   os.path.join(harness.config.bin, harness.config.command))
     runner.main(sys.argv[1:] if len(sys.argv) > 1 and sys.argv[1] != "--list" else MODULES)

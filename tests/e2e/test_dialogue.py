@@ -8,7 +8,7 @@ import pexpect
 
 import scripted_drill
 
-from harness import (ESC, GREEN, KEY_PROMPT, RED, TITLE, UTF8, YELLOW, Folder, Session, accepted,
+from harness import (ESC, GREEN, KEY_PROMPT, RED, TITLE, UTF8, XTERM, YELLOW, Folder, Session, accepted,
                     config, env, handed_back, run_piped, spawn)
 
 
@@ -201,7 +201,7 @@ class Encodings(unittest.TestCase):
         own = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b\]2;Kestrino 1\.4 by Ravelbock\x07")
         for line in lines:
             with Folder(line) as folder:
-                session = Session([config.program], folder.path, env(TERM="xterm", **locale),
+                session = Session([config.program], folder.path, env(**XTERM, **locale),
                                   rows=30, columns=100)
                 session.wait_for("Ile pytań z rzędu ma być poprawnie ?:")
                 session.send(b"9\n")

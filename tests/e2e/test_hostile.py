@@ -77,7 +77,7 @@ class Hostile(unittest.TestCase):
         # Endless wrong answers towards a target that is never reached, the output cut
         # after one byte: the program must end by SIGPIPE instead of drilling on unseen.
         with Folder(b"kot") as folder:
-            script = "yes x | (echo 5; cat) | %s | head -c 1; s=${PIPESTATUS[2]}; echo; echo $s" % config.program
+            script = "yes x | (echo 5; cat) | %s | head -c 1; s=${PIPESTATUS[2]}; echo; echo $s" % config.command
             result = subprocess.run(["/bin/bash", "-c", script], cwd=folder.path,
                                     capture_output=True, env=env(**UTF8), timeout=30)
             self.assertEqual(result.stdout.split(b"\n")[-2], b"141", result.stdout)
@@ -94,7 +94,7 @@ class Hostile(unittest.TestCase):
     @unittest.skipIf(SANITIZED, "sanitizers reserve more address space than the limit allows")
     def test_out_of_memory_while_loading(self):
         with Folder(b"a," + b"x" * (200 << 20)) as folder:
-            result = subprocess.run(["/bin/bash", "-c", "ulimit -v 150000; ulimit -c 0; exec %s" % config.program],
+            result = subprocess.run(["/bin/bash", "-c", "ulimit -v 150000; ulimit -c 0; exec %s" % config.command],
                                     cwd=folder.path, input=b"", capture_output=True, env=env(**UTF8),
                                     timeout=60)
             self.assertEqual((result.returncode, result.stderr), (3, b""))

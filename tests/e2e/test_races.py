@@ -11,7 +11,7 @@ import unittest
 
 import pexpect
 
-from harness import KEY_PROMPT, SANITIZED, UTF8, Folder, Session, config, env, processes
+from harness import KEY_PROMPT, SANITIZED, UTF8, XTERM, Folder, Session, config, env, processes, shim
 
 # The system calls a signal is put at, in turn: those the program waits, writes, reads,
 # masks signals and asks the terminal's size with.
@@ -45,7 +45,7 @@ def drill(folder, argv, extra_env=None, timeout=30):
     under a terminal emulator, answering each prompt as it shows; a program stopped
     meanwhile is continued, as fg does. Returns the session, the exit status and the
     terminal's settings once the program has ended."""
-    session = Session(argv, folder.path, env(TERM="xterm", **UTF8, **(extra_env or {})), 24, 80)
+    session = Session(argv, folder.path, env(**XTERM, **UTF8, **(extra_env or {})), 24, 80)
     steps = [("?:", b"1\r"), ("kot:", b"kot\r"), (KEY_PROMPT.decode(), b"q")]
     deadline = time.monotonic() + timeout
     while session.pump(0.02):
@@ -136,12 +136,12 @@ class Races(unittest.TestCase):
         # The first allocation throwing, then the second, and so on to the end of a
         # dialogue: memory running out ends with status 3, anything else with 5, and
         # never with an abort; the terminal is handed back each time.
-        shim = os.path.join(os.environ["KESTRINO_SHIMS"], "throw_at.so")
+        preload = shim("throw_at.so")
         settings = fresh_termios()
         with Folder(b"kot") as folder:
             count_file = os.path.join(folder.path, "allocations")
             _, status, _ = drill(folder, [config.program],
-                                 {"LD_PRELOAD": shim, "THROW_COUNT": count_file})
+                                 {"LD_PRELOAD": preload, "THROW_COUNT": count_file})
             self.assertEqual(status, 0)
             with open(count_file) as f:
                 count = int(f.read())
@@ -151,7 +151,7 @@ class Races(unittest.TestCase):
                 for n in range(1, count + 2):
                     what = "%s at allocation %d of %d" % (what_kind, n, count)
                     run = drill(folder, [config.program], {
-                        "LD_PRELOAD": shim, "THROW_AT": str(n), "THROW_WHAT": what_kind,
+                        "LD_PRELOAD": preload, "THROW_AT": str(n), "THROW_WHAT": what_kind,
                         "THROW_COUNT": count_file})
                     # Whether this run reached allocation n (the count can vary from run
                     # to run) decides what it must end with.

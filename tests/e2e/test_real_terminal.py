@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from harness import SANITIZED, Folder, config
+from harness import SANITIZED, Folder, config, shim
 from tmux_terminal import Tmux
 
 SHELL_LINES = ["SHELL-LINE-%02d" % n for n in (1, 2, 3)]
@@ -37,7 +37,7 @@ class RealTerminal(unittest.TestCase):
         return t
 
     def start(self, t, command=None, shown="?:"):
-        t.type(command or config.program)
+        t.type(command or config.command)
         t.wait_for(lambda: t.alternate() and shown in t.screen(joined=True))
 
     def recorded(self, t, start=0):
@@ -71,11 +71,11 @@ class RealTerminal(unittest.TestCase):
         # On the screen, below the command (tmux may join a row that text filled
         # exactly with an empty row below it, so empty lines are left out here).
         command = max(i for i, line in enumerate(lines)
-                      if line.startswith("READY>") and (after or config.program) in line)
+                      if line.startswith("READY>") and (after or config.command) in line)
         end = next(i for i in range(command + 1, len(lines)) if lines[i].startswith("READY>"))
         below = [line for line in lines[command + 1:end] if line]
         if after:  # the shell's fg shows the job's command first
-            self.assertEqual(below[:1], [config.program], lines)
+            self.assertEqual(below[:1], [config.command], lines)
             below = below[1:]
         expected = [line for line in transcript if line]
         self.assertEqual(len(below), len(expected), lines)
@@ -135,7 +135,7 @@ class RealTerminal(unittest.TestCase):
         for columns in (38, 19):
             with self.subTest(columns=columns), Folder(b"kot") as folder, \
                     self.shell(folder, columns) as t:
-                t.type("printf '1\\nkot\\nk' | " + config.program)
+                t.type("printf '1\\nkot\\nk' | " + config.command)
                 self.assert_left_as_found(t, ["", re.escape(TARGET_PROMPT)] + summary(1, 1, 0))
 
     def test_failure_leaves_its_two_lines(self):
@@ -264,8 +264,8 @@ class RealTerminal(unittest.TestCase):
         once, and the input mode is the shell's."""
         with Folder(b"kot") as folder, self.shell(folder, 80, 24) as t:
             with open(os.path.join(folder.path, "Makefile"), "w") as f:
-                f.write("run:\n\t%s || test $$? -eq 2\n" % config.program)
-            command = {"make": "make -s run", "sh": "sh -c '%s'" % config.program}[wrapper]
+                f.write("run:\n\t%s || test $$? -eq 2\n" % config.command)
+            command = {"make": "make -s run", "sh": "sh -c '%s'" % config.command}[wrapper]
             self.start(t, command)
             t.type("1")
             t.wait_for("kot:")
@@ -317,7 +317,7 @@ class RealTerminal(unittest.TestCase):
             t.wait_for(lambda: "DV>" in t.screen())
             t.type("printf 'DVTM-LINE-%d\\n' 1 2 3")
             t.wait_for("DVTM-LINE-3")
-            t.type(config.program)
+            t.type(config.command)
             t.wait_for("?:")
             t.type("1")
             t.wait_for("kot:")
@@ -329,7 +329,7 @@ class RealTerminal(unittest.TestCase):
             lines = [line.rstrip() for line in t.screen().split("\n")]
             self.assertEqual([line for line in lines if line.startswith("DVTM-LINE-")],
                              ["DVTM-LINE-1", "DVTM-LINE-2", "DVTM-LINE-3"], lines)
-            command = lines.index("DV> " + config.program)
+            command = lines.index("DV> " + config.command)
             below = [line for line in lines[command + 1:] if line]
             for line, pattern in zip(below, [re.escape(TARGET_PROMPT + " 1")] +
                                      summary(1, 1, 0)[1:] + ["DV>$"]):
@@ -367,7 +367,7 @@ class RealTerminal(unittest.TestCase):
             t.type("printf '\\e]2;moj-tytul\\a'")
             t.wait_for(lambda: self.rows(t)[-1] == "moj-tytul")
             for finish in (False, True):
-                t.type(config.program)
+                t.type(config.command)
                 t.wait_for("?:")
                 if finish:
                     t.type("1")
@@ -385,7 +385,7 @@ class RealTerminal(unittest.TestCase):
                 if failure:
                     os.remove(folder.dane)
                     folder.before = None
-                t.type("clear; TERM=linux %s; echo done-$((6*7))" % config.program)
+                t.type("clear; TERM=linux %s; echo done-$((6*7))" % config.command)
                 t.wait_for(lambda: "?:" in t.screen() or "klawisz" in t.screen())
                 if not failure:
                     t.type("1")
@@ -407,9 +407,9 @@ class RealTerminal(unittest.TestCase):
     def test_a_terminal_that_refuses_the_input_mode(self):
         # The terminal keeps its own line input: it echoes the typed answer, which stays
         # on the screen with the listing after it.
-        shim = os.path.join(os.environ["KESTRINO_SHIMS"], "refuse_input_mode.so")
+        preload = shim("refuse_input_mode.so")
         with Folder(b"kot") as folder, self.shell(folder, 70) as t:
-            self.start(t, "LD_PRELOAD=%s %s" % (shim, config.program))
+            self.start(t, "LD_PRELOAD=%s %s" % (preload, config.command))
             t.type("1")
             t.wait_for("kot:")
             t.type("xyz")

@@ -9,7 +9,7 @@ import pexpect
 
 import scripted_drill
 
-from harness import (CELL_GREEN, CELL_RED, CELL_YELLOW, KEY_PROMPT, UTF8, Folder, Session, config, env,
+from harness import (CELL_GREEN, CELL_RED, CELL_YELLOW, KEY_PROMPT, UTF8, XTERM, Folder, Session, config, env,
                     handed_back, holds, processes)
 
 
@@ -20,7 +20,7 @@ class Restore(unittest.TestCase):
         # dash, not bash: bash puts back the terminal settings of a job that a signal
         # killed, which would hide a program that failed to.
         sh = pexpect.spawn("/bin/dash", ["-i"], cwd=folder.path,
-                           env=env(TERM="xterm", PS1="READY> ", **UTF8), timeout=20)
+                           env=env(**XTERM, PS1="READY> ", **UTF8), timeout=20)
         sh.expect_exact(b"READY> ")
         return sh
 
@@ -35,7 +35,7 @@ class Restore(unittest.TestCase):
         sh = self.shell(folder)
         sh.sendline(b"stty -g > before")
         sh.expect_exact(b"READY> ")
-        sh.sendline(config.program.encode())
+        sh.sendline(config.command.encode())
         reach(sh)
         if sig == signal.SIGINT:
             sh.sendintr()
@@ -61,7 +61,7 @@ class Restore(unittest.TestCase):
         for key in (b"\x1b[A", "ż".encode()):
             with Folder() as folder:
                 sh = self.shell(folder)
-                sh.sendline(config.program.encode())
+                sh.sendline(config.command.encode())
                 sh.expect_exact(KEY_PROMPT)
                 sh.send(key)
                 sh.expect_exact(b"READY> ")
@@ -101,14 +101,14 @@ class ShellScreen:
 
     def shell(self, folder, rows=16, columns=70, argv=("/bin/dash", "-i")):
         session = Session(list(argv), folder.path,
-                          env(TERM="xterm", PS1="READY> ", **UTF8), rows, columns)
+                          env(**XTERM, PS1="READY> ", **UTF8), rows, columns)
         session.wait_for("READY>")
         session.send(b"stty -g > before\n")
         session.wait_for(lambda s: s.text().count("READY>") == 2)
         return session
 
     def start(self, session, target, command=None, expect="kot:"):
-        session.send((command or config.program).encode() + b"\n")
+        session.send((command or config.command).encode() + b"\n")
         session.wait_for("?:")
         session.send(target + b"\n")
         session.wait_for(lambda s: s.screen.main is not None and expect in s.text())
@@ -218,7 +218,7 @@ class UserScreen(ShellScreen, unittest.TestCase):
         # starts a row of its own.
         with Folder(b"kot") as folder:
             session = self.shell(folder)
-            session.send(config.program.encode() + b"\n")
+            session.send(config.command.encode() + b"\n")
             session.wait_for("?:")
             session.send(b"\x04")
             self.wait_for_shell(session)
@@ -296,7 +296,7 @@ class UserScreen(ShellScreen, unittest.TestCase):
             for columns in (38, 19):
                 with Folder(b"kot") as folder:
                     session = self.shell(folder, columns=columns)
-                    session.send(config.program.encode() + b"\n")
+                    session.send(config.command.encode() + b"\n")
                     session.wait_for("?:")
                     session.send(b"5")
                     session.wait_for(lambda s: "5" in s.lines())
@@ -312,12 +312,12 @@ class UserScreen(ShellScreen, unittest.TestCase):
                 # row. Ctrl+C leaves nothing of the drill on the user's screen; a key
                 # leaves the message's two lines below the command line.
                 session = self.shell(folder, columns=47)
-                session.send(config.program.encode() + b"\n")
+                session.send(config.command.encode() + b"\n")
                 session.wait_for("klawisz")
                 session.send(key)
                 self.assert_terminal_as_found(session)
                 everything = session.history() + session.lines()
-                command = everything.index("READY> " + config.program)
+                command = everything.index("READY> " + config.command)
                 after = everything[command + 1:command + 4]
                 if key == b"\x03":
                     self.assertNotIn("BŁĄD: Nie znaleziono dane.txt", everything)
@@ -340,7 +340,7 @@ class UserScreen(ShellScreen, unittest.TestCase):
             typed = "x" * 35  # after "kot: ", exactly 40 cells
             with Folder(b"kot") as folder:
                 session = self.shell(folder, columns=40)
-                session.send(config.program.encode() + b"\n")
+                session.send(config.command.encode() + b"\n")
                 session.wait_for("?:")
                 session.send(b"12")  # the prompt and the target, 40 cells
                 session.wait_for("?: 12")
@@ -387,7 +387,7 @@ class UserScreen(ShellScreen, unittest.TestCase):
         prompt = "Ile pytań z rzędu ma być poprawnie ?: "
         with Folder(b"kot") as folder:
             session = self.shell(folder, columns=70)
-            session.send(config.program.encode() + b"\n")
+            session.send(config.command.encode() + b"\n")
             session.wait_for("?:")
             session.send(b"2")
             session.wait_for(prompt + "2")
@@ -437,7 +437,7 @@ class UserScreen(ShellScreen, unittest.TestCase):
         # Output on the terminal, input from a pipe used up in the middle of the drill.
         with Folder(b"kot") as folder:
             session = self.shell(folder)
-            session.send(b"printf '1\\n' | " + config.program.encode() + b"; echo rc=$?\n")
+            session.send(b"printf '1\\n' | " + config.command.encode() + b"; echo rc=$?\n")
             session.wait_for("rc=2")
             self.assertIn("rc=2", session.lines())  # at the start of its own row
             self.assertIn("Ile pytań z rzędu ma być poprawnie ?:", session.lines())
@@ -513,7 +513,7 @@ class JobControl(ShellScreen, unittest.TestCase):
     def rounds_of_ctrl_z_and_fg_then_kill(self, command, kill_in_background=False):
         with Folder(b"kot") as folder:
             with open(os.path.join(folder.path, "drill.mk"), "w") as f:
-                f.write("run:\n\t%s || test $$? -eq 2\n" % config.program)
+                f.write("run:\n\t%s || test $$? -eq 2\n" % config.command)
             session = self.shell(folder, argv=("/bin/bash", "--norc", "--noprofile", "-i"))
             session.send(b"set -b\n")  # job changes reported at once
             self.wait_for_shell(session)
@@ -547,14 +547,14 @@ class JobControl(ShellScreen, unittest.TestCase):
             session.finish()
 
     def test_started_directly(self):
-        self.rounds_of_ctrl_z_and_fg_then_kill(config.program)
+        self.rounds_of_ctrl_z_and_fg_then_kill(config.command)
 
     def test_under_sh_c(self):
-        self.rounds_of_ctrl_z_and_fg_then_kill("sh -c '%s; true'" % config.program,
+        self.rounds_of_ctrl_z_and_fg_then_kill("sh -c '%s; true'" % config.command,
                                                kill_in_background=True)
 
     def test_started_directly_killed_in_the_background(self):
-        self.rounds_of_ctrl_z_and_fg_then_kill(config.program, kill_in_background=True)
+        self.rounds_of_ctrl_z_and_fg_then_kill(config.command, kill_in_background=True)
 
     def test_under_make(self):
         self.rounds_of_ctrl_z_and_fg_then_kill("make -s -f drill.mk")
@@ -566,7 +566,7 @@ class JobControl(ShellScreen, unittest.TestCase):
             session = self.shell(folder, argv=("/bin/bash", "--norc", "--noprofile", "-i"))
             session.send(b"set -b\n")
             self.wait_for_shell(session)
-            session.send(b"(printf '1\\n'; sleep 60) | " + config.program.encode() + b"\n")
+            session.send(b"(printf '1\\n'; sleep 60) | " + config.command.encode() + b"\n")
             session.wait_for(lambda s: s.screen.main is not None and "kot:" in s.text())
             self.stop(session)
             self.assert_terminal_as_found(session)
@@ -608,7 +608,7 @@ class JobControl(ShellScreen, unittest.TestCase):
         # Ctrl+Z, read as a key, hands the terminal back and takes it again at once.
         with Folder(b"kot") as folder:
             session = Session(["setsid", "-w", config.program], folder.path,
-                              env(TERM="xterm", **UTF8), 24, 80)
+                              env(**XTERM, **UTF8), 24, 80)
             session.wait_for("?:")
             session.send(b"1\r")
             session.wait_for("kot:")
@@ -638,3 +638,58 @@ class JobControl(ShellScreen, unittest.TestCase):
                 session.send(b"echo status=$?\n")
                 session.wait_for("status=%d" % (128 + sig))
                 self.assert_terminal_as_found(session)
+
+
+class Title(unittest.TestCase):
+    """A window title only where the terminal names itself as one that puts the user's
+    back (it has a title stack); everywhere else neither a title nor anything of the
+    stack is sent, and the user's title stays."""
+
+    XTERM_256 = {"TERM": "xterm-256color"}
+    TMUX = {"TMUX": "/tmp/tmux-0/default,4242,0"}
+    STY = {"STY": "4242.pts-0.host"}
+    CASES = [
+        ("xterm", XTERM, True),
+        ("VTE (GNOME Terminal, Tilix)", dict(XTERM_256, VTE_VERSION="7006"), True),
+        ("kitty", {"TERM": "xterm-kitty"}, True),
+        ("kitty, its TERM changed", dict(XTERM_256, KITTY_WINDOW_ID="1"), True),
+        ("foot", {"TERM": "foot"}, True),
+        ("alacritty", {"TERM": "alacritty"}, True),
+        ("tmux", dict(TMUX, TERM="tmux-256color"), True),
+        ("tmux, its TERM screen", dict(TMUX, TERM="screen"), True),
+        ("tmux inside Konsole", dict(TMUX, TERM="tmux-256color", KONSOLE_VERSION="230804"), True),
+        ("mosh or ssh: xterm-256color alone", XTERM_256, False),
+        ("xterm alone", {"TERM": "xterm"}, False),
+        ("Konsole", dict(XTERM_256, KONSOLE_VERSION="230804"), False),
+        ("xterm started from Konsole", dict(XTERM, KONSOLE_VERSION="230804"), False),
+        ("Windows Terminal", dict(XTERM_256, WT_SESSION="0b4c4a5e-2f1e-4c43-9c52-61f6a1e8c3b1"), False),
+        ("Apple's Terminal", dict(XTERM_256, TERM_PROGRAM="Apple_Terminal"), False),
+        # Started from a terminal with a stack, whose variable they inherit.
+        ("GNU screen", dict(XTERM, TERM="screen", **STY), False),
+        ("GNU screen -T screen.xterm-256color", dict(XTERM, TERM="screen.xterm-256color", **STY),
+         False),
+        ("GNU screen inside tmux", dict(TERM="screen", **STY, **TMUX), False),
+        ("GNU screen over ssh", {"TERM": "screen-256color"}, False),
+        ("rxvt-unicode", dict(XTERM, TERM="rxvt-unicode-256color"), False),
+        ("st", dict(XTERM, TERM="st-256color"), False),
+        ("dvtm", dict(XTERM, TERM="dvtm-256color"), False),
+        ("the Linux console", {"TERM": "linux"}, False),
+    ]
+
+    def test_title_by_what_names_the_terminal(self):
+        for what, terminal, titled in self.CASES:
+            with self.subTest(what), Folder(b"kot") as folder:
+                session = Session([config.program], folder.path, env(**terminal, **UTF8), 24, 80)
+                session.wait_for("?:")
+                self.assertEqual(session.screen.title,
+                                 "Kestrino 1.4 by Ravelbock" if titled else "shell")
+                session.send(b"1\r")
+                session.wait_for("kot:")
+                session.send(b"kot\r")
+                session.wait_for("klawisz")
+                session.send(b"q")
+                self.assertEqual(session.finish(), 0)
+                self.assertEqual((session.screen.title, session.screen.titles), ("shell", []))
+                if not titled:
+                    for sequence in (b"\x1b]", b"\x1b[22;", b"\x1b[23;"):
+                        self.assertNotIn(sequence, session.raw)
