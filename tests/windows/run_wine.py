@@ -43,6 +43,13 @@ def run(dane, script):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def beside(folder):
+    """The program copied into `folder`, as a user puts it beside dane.txt; its name
+    there, for cmd, which then meets no path of the checkout (blanks, quotes, length)."""
+    shutil.copy(PROGRAM, os.path.join(folder, "kestrino.exe"))
+    return "kestrino.exe"
+
+
 def cp852(text):
     return text.replace("\n", "\r\n").encode("cp852")
 
@@ -151,7 +158,7 @@ class WineConsole(unittest.TestCase):
         env = dict(os.environ, LANG=lang, LC_ALL=lang, TERM="xterm")
         argv = ["wine", PROGRAM]
         if code_page is not None:
-            argv = ["wine", "cmd", "/c", "chcp %d >nul & %s" % (code_page, PROGRAM)]
+            argv = ["wine", "cmd", "/c", "chcp %d >nul & %s" % (code_page, beside(folder))]
         session = terminal.Session(argv, folder, env, rows=25, columns=80)
         session.patience = 60  # Wine's console beside every other suite can lag that long
         self.addCleanup(lambda: session.child.isalive() and session.child.terminate(force=True))
@@ -258,7 +265,7 @@ class WineConsole(unittest.TestCase):
                 with open(os.path.join(folder, "in.txt"), "wb") as f:
                     f.write(b"1\r\nkot\r\nk")
                 argv = ["wine", "cmd", "/c", "%s %s" % (
-                    PROGRAM, "> out.txt" if redirected == "output" else "< in.txt")]
+                    beside(folder), "> out.txt" if redirected == "output" else "< in.txt")]
                 env = dict(os.environ, LANG="pl_PL.UTF-8", LC_ALL="pl_PL.UTF-8", TERM="xterm")
                 s = terminal.Session(argv, folder, env, rows=25, columns=80)
                 s.patience = 60
