@@ -81,7 +81,7 @@ fuzz:
 	@tools/install-deps $(ASAN_PACKAGES)
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan
-	@for t in vocabulary matching target text editor; do \
+	@for t in vocabulary matching target text editor terminfo; do \
 	    echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
 	    build/asan/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
 	        -print_final_stats=1 build/asan/fuzz/work/$$t fuzz/corpus/$$t 2>&1 | \

@@ -25,6 +25,17 @@ std::string read_whole(const fs::path &path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The system's entry for `name`, wherever this release keeps it (Debian 12 has xterm's in
+// /lib/terminfo, Debian 13 in /usr/share/terminfo); empty when there is none.
+std::string system_entry(const std::string &name) {
+    for (const char *folder : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) {
+        const fs::path path = fs::path(folder) / name.substr(0, 1) / name;
+        if (fs::is_regular_file(path))
+            return read_whole(path);
+    }
+    return {};
+}
+
 TEST(Terminfo, EveryInstalledEntryReadsAsNcursesReadsIt) {
     int compared = 0;
     for (const char *folder : {"/lib/terminfo", "/usr/share/terminfo"}) {
@@ -82,7 +93,7 @@ TEST(Terminfo, PaddingIsLeftOut) {
 TEST(Terminfo, WhatIsNoEntryIsRefused) {
     EXPECT_FALSE(platform::parse_terminfo(""));
     EXPECT_FALSE(platform::parse_terminfo("not an entry at all"));
-    const std::string xterm = read_whole("/lib/terminfo/x/xterm");
+    const std::string xterm = system_entry("xterm");
     ASSERT_FALSE(xterm.empty());
     ASSERT_TRUE(platform::parse_terminfo(xterm));
     for (std::size_t size = 0; size + 1 < xterm.size(); size += 7) {
@@ -95,11 +106,11 @@ TEST(Terminfo, WhatIsNoEntryIsRefused) {
 
 class TerminfoFolders : public test::in_temp_dir {};
 
-// $TERMINFO alone when it is set, ~/.terminfo before the system's, an entry in a folder
-// named by the hex code of its first letter (as on macOS); a name that would lead out of
-// the folders is none.
+// $TERMINFO alone when it is set, ~/.terminfo before the system's (even a broken entry
+// there), an entry in a folder named by the hex code of its first letter (as on macOS);
+// a name that would lead out of the folders is none.
 TEST_F(TerminfoFolders, EntriesAreFoundWhereNcursesFindsThem) {
-    const std::string dvtm = read_whole("/usr/share/terminfo/d/dvtm");
+    const std::string dvtm = system_entry("dvtm");
     if (dvtm.empty())
         GTEST_SKIP() << "no dvtm entry here";
     const fs::path own = fs::current_path() / "own";
@@ -121,6 +132,11 @@ TEST_F(TerminfoFolders, EntriesAreFoundWhereNcursesFindsThem) {
     ASSERT_TRUE(found);
     EXPECT_EQ(found->enter, "\x1b"
                             "7\x1b[?47h");
+    // A broken entry found first is refused, as ncurses refuses it: the search does not
+    // go on to the system's (whose linux entry has no alternate screen).
+    fs::create_directories(".terminfo/l");
+    std::ofstream(".terminfo/l/linux", std::ios::binary) << "not an entry";
+    EXPECT_FALSE(platform::terminfo_alternate_screen("linux"));
     ::setenv("HOME", saved_home.c_str(), 1);
     found = platform::terminfo_alternate_screen("xterm");
     ASSERT_TRUE(found);
