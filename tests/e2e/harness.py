@@ -206,10 +206,11 @@ class config:
     """Set by run_e2e.py: the program under test and the shipped example vocabulary."""
     program = None
     example = None
-    # What a test types at a shell to start the program: its name, which the PATH that
-    # env() gives finds (a link to the program in a folder of the run's own). So neither
-    # the checkout's path (spaces, quotes, any length) nor its width reaches a command
-    # line or a screen.
+    # What a test types at a shell, or hands pexpect, to start the program: its name,
+    # which the PATH that env() gives finds (a link to the program in a folder of the
+    # run's own). So neither the checkout's path (blanks, quotes, any length) nor its
+    # width reaches a command line or a screen; and pexpect, which splits a command given
+    # without arguments at its blanks, gets one without any.
     command = "kestrino"
     bin = None  # that folder
 
@@ -308,7 +309,7 @@ def handed_back(output):
 
 
 def spawn(folder, **extra):
-    child = pexpect.spawn(config.program, cwd=folder.path, env=env(**{**XTERM, **extra}),
+    child = pexpect.spawn(config.command, cwd=folder.path, env=env(**{**XTERM, **extra}),
                           timeout=20, dimensions=(40, 120))
     return child
 

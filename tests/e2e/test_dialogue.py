@@ -201,7 +201,7 @@ class Encodings(unittest.TestCase):
         own = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b\]2;Kestrino 1\.4 by Ravelbock\x07")
         for line in lines:
             with Folder(line) as folder:
-                session = Session([config.program], folder.path, env(**XTERM, **locale),
+                session = Session([config.command], folder.path, env(**XTERM, **locale),
                                   rows=30, columns=100)
                 session.wait_for("Ile pytań z rzędu ma być poprawnie ?:")
                 session.send(b"9\n")

@@ -140,7 +140,7 @@ class Races(unittest.TestCase):
         settings = fresh_termios()
         with Folder(b"kot") as folder:
             count_file = os.path.join(folder.path, "allocations")
-            _, status, _ = drill(folder, [config.program],
+            _, status, _ = drill(folder, [config.command],
                                  {"LD_PRELOAD": preload, "THROW_COUNT": count_file})
             self.assertEqual(status, 0)
             with open(count_file) as f:
@@ -150,7 +150,7 @@ class Races(unittest.TestCase):
             for what_kind, status_expected in (("bad_alloc", 3), ("other", 5)):
                 for n in range(1, count + 2):
                     what = "%s at allocation %d of %d" % (what_kind, n, count)
-                    run = drill(folder, [config.program], {
+                    run = drill(folder, [config.command], {
                         "LD_PRELOAD": preload, "THROW_AT": str(n), "THROW_WHAT": what_kind,
                         "THROW_COUNT": count_file})
                     # Whether this run reached allocation n (the count can vary from run

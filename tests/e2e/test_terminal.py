@@ -679,7 +679,7 @@ class Title(unittest.TestCase):
     def test_title_by_what_names_the_terminal(self):
         for what, terminal, titled in self.CASES:
             with self.subTest(what), Folder(b"kot") as folder:
-                session = Session([config.program], folder.path, env(**terminal, **UTF8), 24, 80)
+                session = Session([config.command], folder.path, env(**terminal, **UTF8), 24, 80)
                 session.wait_for("?:")
                 self.assertEqual(session.screen.title,
                                  "Kestrino 1.4 by Ravelbock" if titled else "shell")
