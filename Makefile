@@ -9,7 +9,7 @@ ARM64_PACKAGES := cmake ninja-build g++-aarch64-linux-gnu
 PACKAGE_PACKAGES := dpkg-dev file
 # The sanitizer build: clang with its runtimes, GoogleTest, and the Python modules the
 # end-to-end tests are listed with.
-ASAN_PACKAGES := cmake ninja-build clang libclang-rt-14-dev libgtest-dev python3 python3-pexpect python3-pyte
+ASAN_PACKAGES := cmake ninja-build clang libclang-rt-dev libgtest-dev python3 python3-pexpect python3-pyte
 TEST_PACKAGES := $(BUILD_PACKAGES) $(ASAN_PACKAGES) $(PACKAGE_PACKAGES) util-linux locales \
                  locale:pl_PL.UTF-8 locale:en_US.UTF-8 $(WINDOWS_PACKAGES) wine wine64 \
                  $(ARM64_PACKAGES) googletest qemu-user lintian devscripts groff binutils tmux strace \
@@ -19,7 +19,7 @@ PREFIX ?= /usr/local
 export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 1797235200)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all run test deps windows arm64 package pack install bench bench-baseline bench-build fuzz clean
+.PHONY: all run test deps windows arm64 package pack install install-from bench bench-baseline bench-build fuzz clean
 
 all:
 	@tools/install-deps $(BUILD_PACKAGES)
@@ -31,7 +31,14 @@ run: all
 	cd examples && { ../build/linux/kestrino || test $$? -eq 2; }
 
 install: all
-	cmake --install build/linux --prefix $(PREFIX) --strip
+	@$(MAKE) --no-print-directory install-from BUILT=build/linux
+
+# Installs from a Linux build already made (make test checks its own this way). Paths
+# are quoted whole, so a PREFIX or a checkout with blanks, quotes or Polish letters
+# installs where it says.
+quote = '$(subst ','\'',$(1))'
+install-from:
+	cmake --install $(call quote,$(BUILT)) --prefix $(call quote,$(PREFIX)) --strip
 
 deps:
 	@tools/install-deps $(TEST_PACKAGES)
@@ -53,9 +60,7 @@ package: all windows arm64
 # The three packages from the builds already made.
 pack:
 	@tools/install-deps $(PACKAGE_PACKAGES)
-	cd build/linux && cpack
-	cd build/windows && cpack
-	cd build/arm64 && cpack
+	tools/pack build/linux
 	@echo "packages: build/linux/kestrino_*_amd64.deb build/arm64/kestrino_*_arm64.deb build/windows/kestrino-*-windows.zip"
 
 # Every configuration built first, then the packages, then every suite side by side.

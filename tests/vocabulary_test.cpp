@@ -276,6 +276,9 @@ TEST(VocabularyLines, EncodingAndCutsAtBlockEdges) {
         {"never in UTF-8", "\xff"},
         {"code page 852 that is UTF-8 too", "\xe4\xa5\x86"},
         {"code page 852 ń then ą", "\xe4\xa5"},
+        // Těšíčko in code page 852: Ř and a first byte of two, then the first byte of a
+        // longer character, which that first byte must not be read as starting.
+        {"a first byte just before a longer one", "T\xd8\xe7\xa1\x9fko"},
         {"CR LF", "\r\n"},
         {"a first byte before CR LF", "\xc5\r\n"},
         {"comma", ","},

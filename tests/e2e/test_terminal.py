@@ -693,3 +693,25 @@ class Title(unittest.TestCase):
                 if not titled:
                     for sequence in (b"\x1b]", b"\x1b[22;", b"\x1b[23;"):
                         self.assertNotIn(sequence, session.raw)
+
+
+class DisabledSignalKeys(ShellScreen, unittest.TestCase):
+    """A signal key the terminal has disabled (stty intr undef: _POSIX_VDISABLE, a NUL
+    byte on Linux) is no key: Ctrl+Space, which types a NUL, neither ends nor stops the
+    drill. From a shell with job control, where a stop would show."""
+
+    def test_each_disabled_key(self):
+        for name in ("intr", "quit", "susp"):
+            with self.subTest(name), Folder(b"kot") as folder:
+                session = self.shell(folder)
+                session.send(b"stty %s undef\n" % name.encode())
+                session.wait_for(lambda s: s.text().count("READY>") == 3)
+                self.start(session, b"1")
+                session.send(b"k\x00ot\r")
+                session.wait_for("klawisz")
+                session.send(b"q")
+                self.wait_for_shell(session)
+                session.send(b"echo status=$?\n")
+                session.wait_for("status=0")
+                session.send(b"exit\n")
+                session.finish()

@@ -211,18 +211,22 @@ class Arm64Package(DebianPackage):
 
 class Install(unittest.TestCase):
     def test_prefix_and_destdir_are_honoured(self):
-        with tempfile.TemporaryDirectory() as destdir:
-            subprocess.run(["cmake", "--install", os.path.join(BUILD, LINUX), "--prefix", "/opt/k"],
-                           env=dict(os.environ, DESTDIR=destdir), check=True, capture_output=True)
-            installed = sorted(os.path.relpath(os.path.join(folder, name), destdir)
+        # Through the Makefile's own rule, with a prefix and a staging folder that hold
+        # blanks, a quote and Polish letters.
+        prefix = "/opt/my prefix/Zażółć 'k'"
+        with tempfile.TemporaryDirectory(prefix="kestrino stage ż-") as destdir:
+            subprocess.run(["make", "--no-print-directory", "-C", SOURCE, "install-from",
+                            "BUILT=" + os.path.join(BUILD, LINUX), "PREFIX=" + prefix,
+                            "DESTDIR=" + destdir], check=True, capture_output=True)
+            installed = sorted(os.path.relpath(os.path.join(folder, name), destdir + prefix)
                                for folder, _, names in os.walk(destdir) for name in names)
         # What a user needs; the Debian package's own files (its changelog, lintian's
         # overrides) stay out.
-        self.assertEqual(installed, ["opt/k/bin/kestrino", "opt/k/share/doc/kestrino/README.md",
-                                     "opt/k/share/doc/kestrino/copyright",
-                                     "opt/k/share/doc/kestrino/examples/dane.txt",
-                                     "opt/k/share/man/man1/kestrino.1.gz",
-                                     "opt/k/share/man/pl/man1/kestrino.1.gz"])
+        self.assertEqual(installed, ["bin/kestrino", "share/doc/kestrino/README.md",
+                                     "share/doc/kestrino/copyright",
+                                     "share/doc/kestrino/examples/dane.txt",
+                                     "share/man/man1/kestrino.1.gz",
+                                     "share/man/pl/man1/kestrino.1.gz"])
 
 
 class Reproducible(unittest.TestCase):
@@ -241,13 +245,18 @@ class Reproducible(unittest.TestCase):
                            "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(source, "cmake/aarch64-linux-gnu.cmake")],
                           "kestrino_*_arm64.deb"),
             }
+            native = only(LINUX + "/kestrino_*_amd64.deb")
+            depends = ["-D", "CPACK_DEBIAN_PACKAGE_DEPENDS=" + subprocess.run(
+                ["dpkg-deb", "--field", native, "Depends"], capture_output=True, text=True,
+                check=True).stdout.strip()]
             # The three built side by side: each is a few translation units.
             def build_again(name, options):
                 folder = os.path.join(top, name)
                 run = lambda *argv, **kw: subprocess.run(argv, check=True, capture_output=True, **kw)
                 run("cmake", "-S", source, "-B", folder, "-G", "Ninja", "-DKESTRINO_TESTS=OFF", *options)
                 run("cmake", "--build", folder)
-                run("cpack", cwd=folder)
+                # The arm64 package takes the native one's Depends, as tools/pack gives it.
+                run("cpack", *depends if name == "arm64" else [], cwd=folder)
                 return folder
             print("\n  building the packages again, elsewhere", flush=True)
             with concurrent.futures.ThreadPoolExecutor(len(builds)) as pool:

@@ -106,6 +106,29 @@ class Wine(unittest.TestCase):
         finally:
             shutil.rmtree(folder, ignore_errors=True)
 
+    def test_0x1a_ends_redirected_input_with_the_pipe_still_open(self):
+        # The byte 0x1A ends the input as soon as it is read, as text mode has it: the
+        # program must not wait for a line feed, nor for the writer to close the pipe.
+        folder = tempfile.mkdtemp(prefix="kestrino-wine-")
+        try:
+            with open(os.path.join(folder, "dane.txt"), "wb") as f:
+                f.write(b"kot")
+            child = subprocess.Popen(["wine", PROGRAM], cwd=folder, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            child.stdin.write(b"2\r\nkot\x1a")
+            child.stdin.flush()
+            try:
+                status = child.wait(timeout=120)  # Wine beside every other suite is slow
+            except subprocess.TimeoutExpired:
+                status = "still waiting with the pipe open"
+            finally:
+                child.kill()
+                child.stdin.close()
+            self.assertEqual(status, 2)
+            self.assertTrue(child.stdout.read().endswith(b": \r\n"))
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
     def test_write_error_ends_with_status_4(self):
         folder = tempfile.mkdtemp(prefix="kestrino-wine-")
         try:
