@@ -89,15 +89,22 @@ std::uint64_t instructions(const process_run &run) {
     argv.insert(argv.end(), run.argv.begin(), run.argv.end());
     int status = 0;
     waitpid(start(run, argv), &status, 0);
-    // The summary line: "==PID== I   refs:      12,345,678".
+    // The summary line: "==PID== I   refs:      12,345,678" (valgrind 3.19, Debian 12;
+    // 3.24, Debian 13, writes one blank: "I refs:").
     std::ifstream in(log);
     unlink(log);
     std::uint64_t count = 0;
-    for (std::string line; std::getline(in, line);)
-        if (const std::size_t at = line.find("I   refs:"); at != std::string::npos)
-            for (char ch : line.substr(at + 9))
-                if (ch >= '0' && ch <= '9')
-                    count = count * 10 + static_cast<std::uint64_t>(ch - '0');
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t at = line.find(" refs:");
+        if (at == std::string::npos)
+            continue;
+        std::size_t name = line.find_last_not_of(' ', at);
+        if (name == std::string::npos || line[name] != 'I' || name == 0 || line[name - 1] != ' ')
+            continue;
+        for (char ch : line.substr(at + 6))
+            if (ch >= '0' && ch <= '9')
+                count = count * 10 + static_cast<std::uint64_t>(ch - '0');
+    }
     return count;
 }
 

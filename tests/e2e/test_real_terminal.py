@@ -394,9 +394,20 @@ class RealTerminal(unittest.TestCase):
                     t.wait_for("klawisz")
                 t.text("q")
                 t.wait_for("done-42")
+                if os.path.exists(hardcopy):
+                    os.remove(hardcopy)
                 screen("hardcopy", "-h", hardcopy)
-                with open(hardcopy, "rb") as f:
-                    copied = f.read().decode("latin-1")  # screen writes a byte a cell
+
+                def copied_whole():
+                    # GNU screen writes the copy after its command has returned.
+                    try:
+                        with open(hardcopy, "rb") as f:
+                            return f.read().decode("latin-1")  # a byte a cell
+                    except FileNotFoundError:
+                        return ""
+                t.wait_for(lambda: "done-42" in copied_whole()[copied_whole().rfind("TERM=linux"):],
+                           what="GNU screen's hardcopy")
+                copied = copied_whole()
                 this_run = copied[copied.rindex("TERM=linux"):]
                 marker = "Nie znaleziono dane.txt" if failure else "Czas: "
                 self.assertEqual(this_run.count(marker), 1, copied)
