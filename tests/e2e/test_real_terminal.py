@@ -4,12 +4,13 @@ written below the shell's lines after exit. tmux re-wraps the main screen on a r
 and wraps wide characters as the terminals people use do; pyte does neither."""
 import os
 import re
+import shlex
 import signal
 import subprocess
 import time
 import unittest
 
-from harness import SANITIZED, Folder, config, shim
+from harness import SANITIZED, Folder, config, env, shim
 from tmux_terminal import Tmux
 
 SHELL_LINES = ["SHELL-LINE-%02d" % n for n in (1, 2, 3)]
@@ -412,6 +413,57 @@ class RealTerminal(unittest.TestCase):
                 marker = "Nie znaleziono dane.txt" if failure else "Czas: "
                 self.assertEqual(this_run.count(marker), 1, copied)
             screen("quit")
+            t.wait_for_shell()
+
+    def title_kept_or_set(self, t, title, shell, set_there):
+        """The user's `title` shown; then a finished drill, Ctrl+C, and a drill stopped
+        with Ctrl+Z: while each runs the window shows the drill's title if `set_there`,
+        else the user's; after each, and while stopped, the user's."""
+        drill_title = "Kestrino 1.4 by Ravelbock" if set_there else title
+        t.type("printf '\\e]2;%s\\a'" % title.replace("[mosh] ", ""))
+        t.wait_for(lambda: t.value("pane_title") == title, what="the user's title")
+        def at_prompt():
+            rows = [row.rstrip() for row in t.screen().split("\n") if row.strip()]
+            return bool(rows) and rows[-1] == shell
+
+        for way in ("finished", "Ctrl+C", "Ctrl+Z"):
+            t.type(config.command)
+            t.wait_for("?:")
+            t.type("1")
+            t.wait_for("kot:")
+            t.wait_for(lambda: t.value("pane_title") == drill_title, what=way)
+            if way == "finished":
+                t.type("kot")
+                t.wait_for("klawisz")
+                t.text("q")
+            else:
+                t.keys("C-c" if way == "Ctrl+C" else "C-z")
+            t.wait_for(at_prompt, what="the prompt after " + way)
+            t.wait_for(lambda: t.value("pane_title") == title, what="the title after " + way)
+        t.type("kill %1; while kill -0 %1 2>/dev/null; do sleep 0.1; done; echo gone-$((6*7))")
+        t.wait_for("gone-42")
+        self.assertEqual(t.value("pane_title"), title)
+
+    def test_tmux_sets_the_title_and_puts_the_users_back(self):
+        with Folder(b"kot") as folder, self.shell(folder, 80, 24) as t:
+            self.title_kept_or_set(t, "MY-TITLE", "READY>", True)
+
+    def test_mosh_keeps_the_users_title(self):
+        # mosh says xterm-256color and has no title stack: the program sets no title
+        # there. mosh-server is started as ssh would start it, with a plain environment;
+        # mosh-client runs in tmux and shows the session's title as "[mosh] TITLE".
+        with Folder(b"kot") as folder, self.shell(folder, 80, 24) as t:
+            plain = {"PATH": env()["PATH"], "HOME": folder.path, "LANG": "C.UTF-8"}
+            started = subprocess.run(
+                ["mosh-server", "new", "-i", "127.0.0.1", "-p", "60001:60999", "--", "env",
+                 "PS1=MO> ", "bash", "--norc", "--noprofile", "-i"],
+                cwd=folder.path, env=plain, capture_output=True, timeout=30, check=True)
+            port, key = re.search(rb"MOSH CONNECT (\d+) (\S+)", started.stdout).groups()
+            t.type("MOSH_KEY=%s mosh-client 127.0.0.1 %s" % (key.decode(), port.decode()))
+            t.wait_for(lambda: "MO>" in t.screen(), what="the shell in mosh")
+            t.type("cd %s && set -b" % shlex.quote(folder.path))
+            self.title_kept_or_set(t, "[mosh] MY-TITLE", "MO>", False)
+            t.type("exit")
             t.wait_for_shell()
 
     @unittest.skipIf(SANITIZED, "the sanitizer's runtime must be loaded first")
