@@ -253,9 +253,9 @@ bool puts_title_back(std::string_view term) {
         return term == name ||
                (term.starts_with(name) && (term[name.size()] == '-' || term[name.size()] == '.'));
     };
-    // The multiplexers draw the title themselves, whatever terminal is outside them:
-    // tmux has a stack, GNU screen (which tmux also calls itself without TMUX set, but
-    // then STY names GNU screen) and dvtm have none.
+    // The multiplexers keep the title themselves, whatever terminal is outside them:
+    // tmux has a stack, GNU screen and dvtm have none. tmux may call itself screen too;
+    // then TMUX is set, and STY, GNU screen's own, is not.
     if (named("tmux"))
         return true;
     if (named("screen"))
