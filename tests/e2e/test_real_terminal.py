@@ -32,7 +32,7 @@ class RealTerminal(unittest.TestCase):
         row that text filled exactly with the row below when it re-wraps."""
         t = Tmux(folder, columns, rows, **extra_env)
         t.recording = os.path.join(folder.path, "pane.bytes")
-        t.tmux("pipe-pane", "-o", "cat >> '%s'" % t.recording)
+        t.tmux("pipe-pane", "-o", "cat >> %s" % shlex.quote(t.recording))
         t.type("stty -g > before; printf 'SHELL-LINE-%02d\\n' 1 2 3     ")
         t.wait_for(lambda: "SHELL-LINE-03\nREADY>" in t.screen(joined=True))
         return t
@@ -346,7 +346,7 @@ class RealTerminal(unittest.TestCase):
             f.write("startup_message off\naltscreen on\nhardstatus alwayslastline '%h'\n")
         name = "kestrino-%d" % os.getpid()
         t.type("SCREENDIR=%s/.screen screen -c screenrc -S %s env PS1='SC> ' LC_ALL=C.UTF-8 "
-               "bash --norc --noprofile -i" % (folder.path, name))
+               "bash --norc --noprofile -i" % (shlex.quote(folder.path), name))
         t.wait_for(lambda: "SC>" in t.screen())
 
         def screen(*args):
