@@ -395,23 +395,22 @@ class RealTerminal(unittest.TestCase):
                     t.wait_for("klawisz")
                 t.text("q")
                 t.wait_for("done-42")
+                # GNU screen's own copy of its window, which the run's lines fit: the
+                # command cleared it first, so each line of this run is on it once.
                 if os.path.exists(hardcopy):
                     os.remove(hardcopy)
-                screen("hardcopy", "-h", hardcopy)
+                screen("hardcopy", hardcopy)
 
-                def copied_whole():
+                def copied():
                     # GNU screen writes the copy after its command has returned.
                     try:
                         with open(hardcopy, "rb") as f:
                             return f.read().decode("latin-1")  # a byte a cell
                     except FileNotFoundError:
                         return ""
-                t.wait_for(lambda: "done-42" in copied_whole()[copied_whole().rfind("TERM=linux"):],
-                           what="GNU screen's hardcopy")
-                copied = copied_whole()
-                this_run = copied[copied.rindex("TERM=linux"):]
+                t.wait_for(lambda: "done-42" in copied(), what="GNU screen's hardcopy")
                 marker = "Nie znaleziono dane.txt" if failure else "Czas: "
-                self.assertEqual(this_run.count(marker), 1, copied)
+                self.assertEqual(copied().count(marker), 1, copied())
             screen("quit")
             t.wait_for_shell()
 
