@@ -452,7 +452,9 @@ class RealTerminal(unittest.TestCase):
         # there. mosh-server is started as ssh would start it, with a plain environment;
         # mosh-client runs in tmux and shows the session's title as "[mosh] TITLE".
         with Folder(b"kot") as folder, self.shell(folder, 80, 24) as t:
-            plain = {"PATH": env()["PATH"], "HOME": folder.path, "LANG": "C.UTF-8"}
+            # A server whose client is gone (a failed test) ends after a minute.
+            plain = {"PATH": env()["PATH"], "HOME": folder.path, "LANG": "C.UTF-8",
+                     "MOSH_SERVER_NETWORK_TMOUT": "60"}
             started = subprocess.run(
                 ["mosh-server", "new", "-i", "127.0.0.1", "-p", "60001:60999", "--", "env",
                  "PS1=MO> ", "bash", "--norc", "--noprofile", "-i"],
