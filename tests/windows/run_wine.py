@@ -43,6 +43,30 @@ def run(dane, script):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def run_into_open_pipe(script):
+    """Runs the program on a dane.txt of "kot" with `script` written into its input and
+    the pipe left open; its status (None if it still waits for more after two minutes,
+    Wine beside every other suite being slow) and its output."""
+    folder = tempfile.mkdtemp(prefix="kestrino-wine-")
+    try:
+        with open(os.path.join(folder, "dane.txt"), "wb") as f:
+            f.write(b"kot")
+        child = subprocess.Popen(["wine", PROGRAM], cwd=folder, stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        child.stdin.write(script)
+        child.stdin.flush()
+        try:
+            status = child.wait(timeout=120)
+        except subprocess.TimeoutExpired:
+            status = None
+        finally:
+            child.kill()
+            child.stdin.close()
+        return status, child.stdout.read()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def beside(folder):
     """The program copied into `folder`, as a user puts it beside dane.txt; its name
     there, for cmd, which then meets no path of the checkout (blanks, quotes, length)."""
@@ -88,46 +112,16 @@ class Wine(unittest.TestCase):
     def test_closing_key_written_with_the_answers_into_an_open_pipe(self):
         # Everything in one write, the pipe left open: the answers are read line by line
         # and the key after them is left for "pause", which takes it.
-        folder = tempfile.mkdtemp(prefix="kestrino-wine-")
-        try:
-            with open(os.path.join(folder, "dane.txt"), "wb") as f:
-                f.write(b"kot")
-            child = subprocess.Popen(["wine", PROGRAM], cwd=folder, stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-            child.stdin.write(b"1\r\nkot\r\nk")
-            child.stdin.flush()
-            try:
-                status = child.wait(timeout=60)
-            finally:
-                child.kill()
-                child.stdin.close()
-            self.assertEqual(status, 0)
-            self.assertIn("Prawidłowych odpowiedzi: 1".encode("cp852"), child.stdout.read())
-        finally:
-            shutil.rmtree(folder, ignore_errors=True)
+        status, out = run_into_open_pipe(b"1\r\nkot\r\nk")
+        self.assertEqual(status, 0)
+        self.assertIn("Prawidłowych odpowiedzi: 1".encode("cp852"), out)
 
     def test_0x1a_ends_redirected_input_with_the_pipe_still_open(self):
         # The byte 0x1A ends the input as soon as it is read, as text mode has it: the
         # program must not wait for a line feed, nor for the writer to close the pipe.
-        folder = tempfile.mkdtemp(prefix="kestrino-wine-")
-        try:
-            with open(os.path.join(folder, "dane.txt"), "wb") as f:
-                f.write(b"kot")
-            child = subprocess.Popen(["wine", PROGRAM], cwd=folder, stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-            child.stdin.write(b"2\r\nkot\x1a")
-            child.stdin.flush()
-            try:
-                status = child.wait(timeout=120)  # Wine beside every other suite is slow
-            except subprocess.TimeoutExpired:
-                status = "still waiting with the pipe open"
-            finally:
-                child.kill()
-                child.stdin.close()
-            self.assertEqual(status, 2)
-            self.assertTrue(child.stdout.read().endswith(b": \r\n"))
-        finally:
-            shutil.rmtree(folder, ignore_errors=True)
+        status, out = run_into_open_pipe(b"2\r\nkot\x1a")
+        self.assertEqual(status, 2)
+        self.assertTrue(out.endswith(b": \r\n"), out)
 
     def test_write_error_ends_with_status_4(self):
         folder = tempfile.mkdtemp(prefix="kestrino-wine-")
