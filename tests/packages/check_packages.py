@@ -47,27 +47,54 @@ def pe_symbols(exe):
 
 class WindowsZip(unittest.TestCase):
     def test_contents_for_a_windows_user(self):
-        with zipfile.ZipFile(only("windows/kestrino-*-windows.zip")) as archive:
-            self.assertEqual(sorted(archive.namelist()),
-                             ["CZYTAJ.TXT", "LICENSE.TXT", "dane.txt", "kestrino.exe"])
-            exe = archive.read("kestrino.exe")
-            guide = archive.read("CZYTAJ.TXT")
-            licence = archive.read("LICENSE.TXT")
+        path = only("windows/kestrino-*-windows.zip")
+        version = re.fullmatch(r"kestrino-(.+)-windows\.zip", os.path.basename(path)).group(1)
+        folder = "kestrino-%s/" % version
+        with zipfile.ZipFile(path) as archive:
+            # One folder of its own, as a download unpacks on Windows, and the four files in it.
+            files = sorted(name for name in archive.namelist() if not name.endswith("/"))
+            self.assertEqual(files, [folder + name for name in
+                                     ("CZYTAJ.TXT", "LICENSE.TXT", "dane.txt", "kestrino.exe")])
+            self.assertEqual({name.split("/")[0] for name in archive.namelist()},
+                             {folder.rstrip("/")})
+            exe = archive.read(folder + "kestrino.exe")
+            guide = archive.read(folder + "CZYTAJ.TXT")
+            licence = archive.read(folder + "LICENSE.TXT")
         # The licence with CR LF line ends, as Notepad shows it.
         self.assertNotIn(b"\n", licence.replace(b"\r\n", b""))
         self.assertEqual(licence.replace(b"\r\n", b"\n").decode(), LICENCE)
         self.assertEqual(exe[:2], b"MZ")
         self.assertEqual(pe_symbols(exe), (0, 0))  # stripped
-        # The guide: code page 1250 with CR LF, as Notepad on a Polish Windows reads it.
+        # The guide: code page 1250 with CR LF, as Notepad on a Polish Windows reads it
+        # (its Polish letters are no UTF-8, and none of its bytes is one 1250 lacks).
         self.assertNotIn(b"\n", guide.replace(b"\r\n", b""))
+        with self.assertRaises(UnicodeDecodeError):
+            guide.decode("utf-8")
         text = guide.decode("cp1250")
-        for phrase in ("nauka słówek", "Notatniku", "UTF-8", "stronie kodowej 852",
-                       "Tylko do odczytu", "kestrino.exe", "Czerwony", "Żółty", "Ctrl+C",
-                       "Połóż dane.txt"):
+        for phrase in ("nauka słówek", "Notatnik", "kestrino.exe", "Czerwony", "Żółty",
+                       "Ctrl+C",
+                       # unpacked before it is started
+                       "rozpakuj", "folderze tymczasowym",
+                       # the extension Windows hides
+                       "dane.txt.txt",
+                       # each encoding Notepad offers, and where to choose it
+                       "Zapisz jako… > Kodowanie", "pasku stanu", "UTF-8", "ANSI",
+                       "1250", "Unicode", "852",
+                       # what a read-only file is reported as
+                       "Tylko do odczytu", "Nie znaleziono dane.txt",
+                       # the pitfalls of the format
+                       "pierwszy przecinek", "Spacja przy przecinku", "puste pytanie"):
             self.assertIn(phrase, text)
         # Notepad's files work: no more sending people to other editors.
         for phrase in ("Notepad++", "iconv"):
             self.assertNotIn(phrase, text)
+        # Each heading's underline is as long as the heading.
+        lines = text.split("\r\n")
+        underlined = [(lines[i - 1], line) for i, line in enumerate(lines)
+                      if i and line and set(line) <= {"=", "-"}]
+        self.assertGreater(len(underlined), 3)
+        for heading, line in underlined:
+            self.assertEqual(len(line), len(heading), heading)
 
 
 class Licence(unittest.TestCase):
