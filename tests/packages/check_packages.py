@@ -38,6 +38,52 @@ def only(pattern):
     return found[0]
 
 
+def program_texts(build):
+    """Every text the program writes, as its sources spell it: each constexpr
+    cp852_literal in src/, its string literals joined and the version macros (from the
+    build's generated header) put in."""
+    with open(os.path.join(build, "generated", "shared", "version.hpp")) as f:
+        macros = dict(re.findall(r'#define (\w+) "([^"]*)"', f.read()))
+    texts = []
+    for folder, _, names in os.walk(os.path.join(SOURCE, "src")):
+        for name in sorted(names):
+            with open(os.path.join(folder, name), encoding="utf-8") as f:
+                source = f.read()
+            for body in re.findall(r"constexpr cp852_literal \w+\{(.*?)\};", source, re.S):
+                parts = re.findall(r'(?:u8)?"((?:[^"\\]|\\.)*)"|(\w+)', body)
+                texts.append("".join(text or macros[macro] for text, macro in parts))
+    assert len(texts) > 5, texts
+    return texts
+
+
+def manual_page(path):
+    """The text of a compressed manual page."""
+    with gzip.open(path) as f:
+        return f.read().decode("utf-8")
+
+
+def page_section(page, names):
+    """The source lines of the section whose heading is one of names, escapes of plain
+    characters resolved and blanks collapsed."""
+    match = re.search(r"^\.SH \"?(?:%s)\"?\n(.*?)(?=^\.SH |\Z)" % "|".join(names), page,
+                      re.M | re.S)
+    assert match, names
+    text = match.group(1)
+    for escape, plain in (("\\-", "-"), ("\\:", ""), ("\\%", ""), ("\\(dq", '"'),
+                          ("\\e", "\\")):
+        text = text.replace(escape, plain)
+    return " ".join(text.split())
+
+
+def render(path, lang):
+    """A manual page as man shows it in the language given; fails on any warning."""
+    result = subprocess.run(["man", "--warnings=w", "-l", path], capture_output=True,
+                            env=dict(os.environ, LANG=lang, LC_ALL=lang, MANWIDTH="80",
+                                     MAN_KEEP_FORMATTING="", PAGER="cat"))
+    assert (result.returncode, result.stderr) == (0, b""), (path, result.stderr)
+    return " ".join(result.stdout.decode("utf-8").split())
+
+
 def pe_symbols(exe):
     """The COFF symbol table's pointer and count from a PE header (0, 0 when stripped)."""
     pe = struct.unpack_from("<I", exe, 0x3C)[0]
@@ -132,7 +178,7 @@ class DebianPackage(unittest.TestCase):
         self.assertNotIn("localhost", fields)
         for name in ("usr/bin/kestrino", "usr/share/man/man1/kestrino.1.gz",
                      "usr/share/man/pl/man1/kestrino.1.gz", "usr/share/doc/kestrino/copyright",
-                     "usr/share/doc/kestrino/changelog.Debian.gz", "usr/share/doc/kestrino/README.md",
+                     "usr/share/doc/kestrino/changelog.Debian.gz", "usr/share/doc/kestrino/README",
                      "usr/share/doc/kestrino/examples/dane.txt"):
             self.assertTrue(os.path.isfile(self.path(name)), name)
         sections = subprocess.run(["readelf", "-S", self.path("usr/bin/kestrino")],
@@ -196,13 +242,38 @@ class DebianPackage(unittest.TestCase):
                                   capture_output=True, text=True, check=True).stdout
             self.assertRegex(code, r"sub +\$0x1000,%rsp\n.*orq +\$0x0,\(%rsp\)")
 
-    def test_manual_pages_render_without_warnings(self):
-        for page in ("usr/share/man/man1/kestrino.1.gz", "usr/share/man/pl/man1/kestrino.1.gz"):
-            with gzip.open(self.path(page)) as f:
-                source = f.read()
-            result = subprocess.run(["groff", "-k", "-Tutf8", "-ww", "-z", "-man"], input=source,
-                                    capture_output=True)
-            self.assertEqual((result.returncode, result.stderr), (0, b""), page)
+    def test_documents_for_whoever_installed_it(self):
+        doc = self.path("usr/share/doc/kestrino")
+        # The user's own README, not the developers' one.
+        self.assertFalse(os.path.exists(os.path.join(doc, "README.md")))
+        self.assertFalse(os.path.exists(os.path.join(doc, "DEVELOPING.md")))
+        with open(os.path.join(doc, "README")) as f:
+            readme = f.read()
+        for word in ("make test", "make ", "CI", "lintian", "cmake"):
+            self.assertNotIn(word, readme)
+        self.assertIn("man kestrino", readme)
+        self.assertIn("/usr/share/doc/kestrino/examples/dane.txt", readme)
+
+    def test_manual_pages(self):
+        build = os.path.join(BUILD, LINUX if self.ARCH == "amd64" else self.ARCH)
+        texts = program_texts(build)
+        for page, lang, names in (("usr/share/man/man1/kestrino.1.gz", "C.UTF-8",
+                                   ("DIAGNOSTICS", "FILES")),
+                                  ("usr/share/man/pl/man1/kestrino.1.gz", "pl_PL.UTF-8",
+                                   ("DIAGNOSTYKA", "PLIKI"))):
+            shown = render(self.path(page), lang)
+            self.assertIn(names[0], shown)  # in its own language and letters
+            source = manual_page(self.path(page))
+            diagnostics = page_section(source, [names[0]])
+            for text in texts:
+                self.assertIn(text.strip(), diagnostics, page)
+            # FILES names where this package installs the example and the README.
+            files = page_section(source, [names[1]])
+            for name in ("/usr/share/doc/kestrino/examples/dane.txt",
+                         "/usr/share/doc/kestrino/README"):
+                self.assertIn(name, files, page)
+                self.assertIn(name, "".join(shown.split()), page)
+            self.assertNotIn("@", source, page)  # nothing left unconfigured
 
 
 class Arm64Package(DebianPackage):
@@ -237,23 +308,57 @@ class Arm64Package(DebianPackage):
 
 
 class Install(unittest.TestCase):
+    # A prefix and a staging folder that hold blanks, a quote, a hyphen and Polish letters.
+    PREFIX = "my prefix/Zażółć-'k'"
+
+    def install(self, prefix, destdir=None):
+        return subprocess.run(["make", "--no-print-directory", "-C", SOURCE, "install-from",
+                               "BUILT=" + os.path.join(BUILD, LINUX), "PREFIX=" + prefix]
+                              + (["DESTDIR=" + destdir] if destdir else []),
+                              check=True, capture_output=True, text=True).stdout
+
     def test_prefix_and_destdir_are_honoured(self):
-        # Through the Makefile's own rule, with a prefix and a staging folder that hold
-        # blanks, a quote and Polish letters.
-        prefix = "/opt/my prefix/Zażółć 'k'"
+        # Through the Makefile's own rule.
+        prefix = "/opt/" + self.PREFIX
         with tempfile.TemporaryDirectory(prefix="kestrino stage ż-") as destdir:
-            subprocess.run(["make", "--no-print-directory", "-C", SOURCE, "install-from",
-                            "BUILT=" + os.path.join(BUILD, LINUX), "PREFIX=" + prefix,
-                            "DESTDIR=" + destdir], check=True, capture_output=True)
+            output = self.install(prefix, destdir)
             installed = sorted(os.path.relpath(os.path.join(folder, name), destdir + prefix)
                                for folder, _, names in os.walk(destdir) for name in names)
+            pages = [manual_page(os.path.join(destdir + prefix, "share/man", page, "man1",
+                                              "kestrino.1.gz")) for page in (".", "pl")]
         # What a user needs; the Debian package's own files (its changelog, lintian's
         # overrides) stay out.
-        self.assertEqual(installed, ["bin/kestrino", "share/doc/kestrino/README.md",
+        self.assertEqual(installed, ["bin/kestrino", "share/doc/kestrino/README",
                                      "share/doc/kestrino/copyright",
                                      "share/doc/kestrino/examples/dane.txt",
                                      "share/man/man1/kestrino.1.gz",
                                      "share/man/pl/man1/kestrino.1.gz"])
+        # The pages name the prefix, not the staging folder; staged, nothing is said of
+        # where man looks.
+        for page, files in zip(pages, ("FILES", "PLIKI")):
+            self.assertIn(prefix + "/share/doc/kestrino/examples/dane.txt",
+                          page_section(page, [files]))
+            self.assertNotIn(destdir, page)
+        self.assertNotIn("MANPATH", output)
+
+    def test_where_the_manual_pages_went(self):
+        # Installed where man does not look, make install says how to read each page,
+        # and what it says works, in each language.
+        with tempfile.TemporaryDirectory(prefix="kestrino-prefix-") as top:
+            prefix = os.path.join(top, self.PREFIX)
+            output = self.install(prefix)
+            commands = re.findall(r"^ *(MANPATH=.*man kestrino)", output, re.M)
+            self.assertEqual(len(commands), 2, output)
+            for command, page in zip(commands, ("man1", "pl/man1")):
+                found = subprocess.run(["bash", "-c", command.replace("man kestrino", "man -w kestrino")],
+                                       capture_output=True, text=True, check=True).stdout
+                self.assertEqual(found.strip(), os.path.join(prefix, "share/man", page, "kestrino.1.gz"))
+            page = manual_page(os.path.join(prefix, "share/man/man1/kestrino.1.gz"))
+            shown = render(os.path.join(prefix, "share/man/man1/kestrino.1.gz"), "C.UTF-8")
+            # (where a line breaks in the path is not told from a blank in it)
+            self.assertIn("".join((prefix + "/share/doc/kestrino/examples/dane.txt").split()),
+                          "".join(shown.split()))
+            self.assertIn("FILES", page)
 
 
 class Reproducible(unittest.TestCase):
