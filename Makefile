@@ -63,7 +63,7 @@ pack:
 	tools/pack build/linux
 	@echo "packages: build/linux/kestrino_*_amd64.deb build/arm64/kestrino_*_arm64.deb build/windows/kestrino-*-windows.zip"
 
-# Every configuration built first, then the packages, then every suite side by side.
+# Every build and every suite: tools/test-everything tells what, in which order.
 test: deps
 	@tools/test-everything
 
