@@ -50,7 +50,7 @@ if("$ENV{DESTDIR}" STREQUAL "")
     string(REPLACE "'" "'\\''" quoted "${mandir}")
     message(STATUS "The manual pages are in ${mandir}, where man does not look. Read them with\n"
                    "     MANPATH='${quoted}:' man kestrino\n"
-                   "     MANPATH='${quoted}:' LANG=pl_PL.UTF-8 man kestrino   (po polsku)\n"
+                   "     MANPATH='${quoted}:' man -L pl kestrino   (po polsku)\n"
                    "   or put ${prefix}/bin on PATH (man then finds them), or add ${mandir} to MANPATH.")
   endif()
 endif()

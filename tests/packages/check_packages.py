@@ -347,11 +347,12 @@ class Install(unittest.TestCase):
         with tempfile.TemporaryDirectory(prefix="kestrino-prefix-") as top:
             prefix = os.path.join(top, self.PREFIX)
             output = self.install(prefix)
-            commands = re.findall(r"^ *(MANPATH=.*man kestrino)", output, re.M)
+            commands = re.findall(r"^ *(MANPATH=.* man .*kestrino)", output, re.M)
             self.assertEqual(len(commands), 2, output)
             for command, page in zip(commands, ("man1", "pl/man1")):
-                found = subprocess.run(["bash", "-c", command.replace("man kestrino", "man -w kestrino")],
-                                       capture_output=True, text=True, check=True).stdout
+                found = subprocess.run(["bash", "-c", command.replace(" man ", " man -w ")],
+                                       capture_output=True, text=True, check=True,
+                                       env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")).stdout
                 self.assertEqual(found.strip(), os.path.join(prefix, "share/man", page, "kestrino.1.gz"))
             page = manual_page(os.path.join(prefix, "share/man/man1/kestrino.1.gz"))
             shown = render(os.path.join(prefix, "share/man/man1/kestrino.1.gz"), "C.UTF-8")
