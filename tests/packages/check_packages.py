@@ -45,6 +45,12 @@ def pe_symbols(exe):
     return struct.unpack_from("<II", exe, pe + 4 + 8)
 
 
+# The shipped example: UTF-8 with a byte-order mark.
+with open(os.path.join(SOURCE, "examples", "dane.txt"), "rb") as example_file:
+    EXAMPLE = example_file.read()
+assert EXAMPLE.startswith(b"\xef\xbb\xbf"), "examples/dane.txt is UTF-8 with a mark"
+
+
 class WindowsZip(unittest.TestCase):
     def test_contents_for_a_windows_user(self):
         with zipfile.ZipFile(only("windows/kestrino-*-windows.zip")) as archive:
@@ -53,6 +59,9 @@ class WindowsZip(unittest.TestCase):
             exe = archive.read("kestrino.exe")
             guide = archive.read("CZYTAJ.TXT")
             licence = archive.read("LICENSE.TXT")
+            example = archive.read(next(n for n in archive.namelist() if n.endswith("dane.txt")))
+        # The example in UTF-8 with a byte-order mark, as every Notepad opens and saves it.
+        self.assertEqual(example, EXAMPLE)
         # The licence with CR LF line ends, as Notepad shows it.
         self.assertNotIn(b"\n", licence.replace(b"\r\n", b""))
         self.assertEqual(licence.replace(b"\r\n", b"\n").decode(), LICENCE)
@@ -108,6 +117,8 @@ class DebianPackage(unittest.TestCase):
                      "usr/share/doc/kestrino/changelog.Debian.gz", "usr/share/doc/kestrino/README.md",
                      "usr/share/doc/kestrino/examples/dane.txt"):
             self.assertTrue(os.path.isfile(self.path(name)), name)
+        with open(self.path("usr/share/doc/kestrino/examples/dane.txt"), "rb") as f:
+            self.assertEqual(f.read(), EXAMPLE)  # UTF-8 with a byte-order mark
         sections = subprocess.run(["readelf", "-S", self.path("usr/bin/kestrino")],
                                   capture_output=True, text=True, check=True).stdout
         self.assertNotIn(".symtab", sections)  # stripped
