@@ -1,5 +1,5 @@
 // What the fuzz targets share: a property that does not hold ends the run, so that
-// libFuzzer keeps the input; and the UTF-8 form of code page 852 text, for comparing.
+// libFuzzer keeps the input; and the UTF-8 form of a line's text, for comparing.
 #pragma once
 
 #include "../tests/reference_cp1250.hpp"
@@ -15,6 +15,11 @@ namespace kestrino::fuzz {
 inline void check(bool holds) {
     if (!holds)
         std::abort();
+}
+
+// The UTF-8 form of code page 852 text, from the published table, not the program's.
+inline std::string cp852_to_utf8(std::string_view cp852) {
+    return test::reference_cp852_to_utf8(cp852);
 }
 
 // The UTF-8 form of text in a line's encoding: from the published tables, not the
