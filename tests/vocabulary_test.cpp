@@ -505,6 +505,12 @@ TEST(VocabularyEncoding, SingleByteCodePageOfTheFile) {
                       zaba1250 = "\xbf"
                                  "aba,frog";
     const sides polish = {{"łódź", "boat"}, {"żółw", "turtle"}};
+    // A long line of code page 852 letters: more evidence than the two short lines of
+    // 1250 together, but one line against two.
+    std::string long852 = "x,";
+    for (int k = 0; k < 8; ++k)
+        long852 += "\xbe\xa2\x88w \x88\xa2"
+                   "d\xab ";
     const row rows[] = {
         {"Notepad's ANSI", lodz1250 + "\r\n" + zolw1250, text_encoding::cp1250, polish},
         {"code page 852", lodz852 + "\r\n" + zolw852, text_encoding::cp852, polish},
@@ -526,6 +532,12 @@ TEST(VocabularyEncoding, SingleByteCodePageOfTheFile) {
          lodz1250 + "\r\n" + zolw1250 + "\r\n" + zaba852,
          text_encoding::cp1250,
          {{"łódź", "boat"}, {"żółw", "turtle"}, {"ľaba", "frog"}}},
+        {"most of the lines, not the longest",
+         lodz1250 + "\r\n" + zolw1250 + "\r\n" + long852,
+         text_encoding::cp1250,
+         {{"łódź", "boat"},
+          {"żółw", "turtle"},
+          {"x", test::as_utf8(long852.substr(2), text_encoding::cp1250)}}},
         {"UTF-8 lines stay UTF-8",
          "żółw,turtle\r\n" + lodz1250 + "\r\n" + zaba1250,
          text_encoding::cp1250,
