@@ -40,6 +40,7 @@ struct scan_state {
     std::uint64_t errors_seen = 0, others_seen = 0;
     // The last block's last byte, as bit 0: a CR, the first byte of a two-byte character.
     std::uint64_t cr_before = 0, lead_before = 0;
+    std::uint32_t single_byte = 0; // entry_single_byte once a line has been marked so
 };
 
 // The marks of an entry with its half2 from `half2` to `end`.
@@ -57,9 +58,10 @@ struct scan_state {
 // and one error makes the line single-byte. That is all of UTF-8 for Polish and every
 // other alphabet of two-byte characters. A line that holds any other byte from 0x80 (the
 // first byte of a longer character, or one that is never UTF-8) is single-byte when
-// an error stands before that byte, or when no UTF-8 character starts at it; otherwise
-// it is listed, and decoded whole after the stretch of text it ends in. A block without errors and
-// without such bytes, as nearly every block of a UTF-8 file is, takes a shorter way.
+// an error stands before that byte, when no continuation byte follows such a byte, or
+// when no UTF-8 character starts at its first one; otherwise it is listed, and decoded
+// whole after the stretch of text it ends in. A block without errors and without such
+// bytes, as nearly every block of a UTF-8 file is, takes a shorter way.
 //
 // Nothing here calls a function, so that the loops keep their values in registers.
 template <line_marks (*mark)(const unsigned char *)>
@@ -111,7 +113,11 @@ template <line_marks (*mark)(const unsigned char *)>
         // follows such a byte up to its line's end holds no sure error.
         const std::uint64_t from_other = others | (s.others_seen != 0 ? 1 : 0);
         const std::uint64_t reached = not_lf + from_other;
-        const std::uint64_t sure = errors & ~(reached ^ not_lf);
+        // An other byte begins a character of more bytes or none: without a continuation
+        // byte after it (in this block) it is an error wherever it stands, as in nearly
+        // every line of code page 1250 (ć ę ń ó are E6 EA F1 F3).
+        const std::uint64_t lone_other = others & ~(m.cont >> 1) & (~std::uint64_t{0} >> 1);
+        const std::uint64_t sure = (errors & ~(reached ^ not_lf)) | lone_other;
         // The line feeds of lines with a sure error (one on the line feed itself is its
         // line's), and of lines with other bytes.
         std::uint64_t with_error = ((not_lf + (sure & not_lf)) | sure) & m.lf;
@@ -140,6 +146,7 @@ template <line_marks (*mark)(const unsigned char *)>
                     *listed++ = {static_cast<std::uint32_t>(e - first), end};
             }
             add_entry(end, marks);
+            s.single_byte |= marks;
             done = upto;
         }
         // The rest of the block belongs to the line that goes on.
@@ -200,6 +207,31 @@ bool rest_is_utf8(std::string_view line) {
     return is_valid_utf8(line.substr(other));
 }
 
+// How many lines, spread evenly over the file, decide its single-byte code page: every
+// line of a file of no more lines, a sample of a longer one.
+constexpr std::size_t lines_weighed = 4096;
+
+// The code page of the lines that are not UTF-8, from their evidence: each weighed up to
+// the cap, so that most of the lines win, and code page 852 unless 1250 wins clearly.
+text_encoding decide_single_byte(const vocabulary &v) {
+    const entry *const entries = v.entries.get();
+    const auto n = static_cast<std::size_t>(v.numoflines);
+    // Each sample is the first line of its stretch that is not UTF-8.
+    const std::size_t samples = std::min(n, lines_weighed);
+    std::int64_t evidence = 0;
+    for (std::size_t k = 0; k < samples; ++k) {
+        const std::size_t end = (k + 1) * n / samples;
+        std::size_t z = k * n / samples;
+        while (z < end && !is_single_byte(entries[z]))
+            ++z;
+        if (z < end) {
+            const int e = cp1250_evidence(line(v, static_cast<std::int32_t>(z)));
+            evidence += std::clamp(e, -line_evidence_cap, line_evidence_cap);
+        }
+    }
+    return evidence > cp1250_margin ? text_encoding::cp1250 : text_encoding::cp852;
+}
+
 // Cuts the text into entries in one pass over its bytes: one a line, split at the
 // line's first comma, each told UTF-8 or single-byte. The text is taken 64 bytes at a
 // time as bit masks (see line_marks.hpp); each line feed in a block's mask ends an
@@ -226,8 +258,10 @@ template <line_marks (*mark)(const unsigned char *)>
     auto decode_listed = [&](line_to_decode *listed_end) {
         for (const line_to_decode *l = to_decode; l != listed_end; ++l) {
             entry &listed = table.block[l->z];
-            if (!rest_is_utf8({p + listed.start, l->end - listed.start}))
+            if (!rest_is_utf8({p + listed.start, l->end - listed.start})) {
                 listed.half2 |= entry_single_byte;
+                s.single_byte = entry_single_byte;
+            }
         }
     };
 
@@ -255,9 +289,10 @@ template <line_marks (*mark)(const unsigned char *)>
     // The last line, which no LF ends: what was carried tells its encoding.
     const bool has = s.comma < size;
     std::uint32_t marks = half2_marks(has ? s.comma + 1 : s.begin, size, has);
-    if (s.errors_seen != 0)
+    if (s.errors_seen != 0) {
         marks |= entry_single_byte;
-    else if (s.others_seen != 0)
+        s.single_byte = entry_single_byte;
+    } else if (s.others_seen != 0)
         *listed++ = {static_cast<std::uint32_t>(s.next - table.block.get()), size};
     *s.next++ = entry{s.begin, has ? s.comma : size, marks};
     decode_listed(listed);
@@ -267,6 +302,8 @@ template <line_marks (*mark)(const unsigned char *)>
         return load_status::too_large;
     v.entries = std::move(table.block);
     v.numoflines = static_cast<std::int32_t>(lines);
+    // Only a file with lines that are not UTF-8 has their code page to decide.
+    v.single_byte = s.single_byte != 0 ? decide_single_byte(v) : text_encoding::cp852;
     return load_status::loaded;
 }
 
@@ -307,36 +344,6 @@ bool has_wide() {
 }
 #endif
 
-// How many lines, spread evenly over the file, decide its single-byte code page: every
-// line of a file of no more lines, a sample of a longer one.
-constexpr std::size_t lines_weighed = 4096;
-
-// The code page of the lines that are not UTF-8, from their evidence: each weighed up to
-// the cap, so that most of the lines win, and code page 852 unless 1250 wins clearly.
-text_encoding decide_single_byte(const vocabulary &v) {
-    const entry *const entries = v.entries.get();
-    const auto n = static_cast<std::size_t>(v.numoflines);
-    std::uint32_t any = 0;
-    for (std::size_t z = 0; z < n; ++z)
-        any |= entries[z].half2;
-    if ((any & entry_single_byte) == 0)
-        return text_encoding::cp852;
-    // Each sample is the first line of its stretch that is not UTF-8.
-    const std::size_t samples = std::min(n, lines_weighed);
-    std::int64_t evidence = 0;
-    for (std::size_t k = 0; k < samples; ++k) {
-        const std::size_t end = (k + 1) * n / samples;
-        std::size_t z = k * n / samples;
-        while (z < end && !is_single_byte(entries[z]))
-            ++z;
-        if (z < end) {
-            const int e = cp1250_evidence(line(v, static_cast<std::int32_t>(z)));
-            evidence += std::clamp(e, -line_evidence_cap, line_evidence_cap);
-        }
-    }
-    return evidence > cp1250_margin ? text_encoding::cp1250 : text_encoding::cp852;
-}
-
 // A file that starts with a UTF-16 byte-order mark, as UTF-8 in `v.memory`: the mark
 // left out.
 void utf16_to_utf8(vocabulary &v) {
@@ -370,12 +377,9 @@ load_status build(vocabulary &v, std::uint64_t max_lines, scan_form form) {
     // The wide form only where the processor has its instructions.
     if (form == scan_form::best || (form == scan_form::wide && !has_wide()))
         form = has_wide() ? scan_form::wide : scan_form::vector;
-    const load_status status = form == scan_form::portable ? scan_portable(v, max_lines)
-                               : form == scan_form::wide   ? scan_wide(v, max_lines)
-                                                           : scan_vector(v, max_lines);
-    if (status == load_status::loaded)
-        v.single_byte = decide_single_byte(v);
-    return status;
+    return form == scan_form::portable ? scan_portable(v, max_lines)
+           : form == scan_form::wide   ? scan_wide(v, max_lines)
+                                       : scan_vector(v, max_lines);
 }
 
 } // namespace
