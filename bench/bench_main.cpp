@@ -261,14 +261,12 @@ int main(int argc, char **argv) {
     const fs::path cp852 = folder_for(lines), utf8 = utf8_folder_for(lines),
                    cp1250 = cp1250_folder_for(lines);
     // No file is converted when it is read: a word of a single-byte line is converted
-    // where it is shown. A code page 1250 file is weighed once to tell its code page;
-    // more of its letters (ć ę ń ó: E6 EA F1 F3) than of 852's begin a longer UTF-8
-    // character, and so take the one pass's slower step for such lines.
+    // where it is shown. A code page 1250 file is weighed once to tell its code page.
     const whole_case cases[] = {
         {"code page 852 file, code page 852 locale", cp852, "LC_ALL=pl_PL.CP852", 1.3, 100},
         {"UTF-8 file, UTF-8 locale", utf8, "LC_ALL=C.UTF-8", 1.3, 90},
         {"code page 852 file, UTF-8 locale", cp852, "LC_ALL=C.UTF-8", 2.0, 100},
-        {"code page 1250 file, UTF-8 locale", cp1250, "LC_ALL=C.UTF-8", 2.0, 125},
+        {"code page 1250 file, UTF-8 locale", cp1250, "LC_ALL=C.UTF-8", 2.0, 100},
     };
     const std::vector<std::string> utf8_env = {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
     const fs::path small = one_line_folder();
