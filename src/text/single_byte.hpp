@@ -2,9 +2,9 @@
 // 852 (the program's own format, the Windows console's) or code page 1250 (Notepad's
 // "ANSI" on a Central European Windows). Each line is weighed by how often the
 // characters its bytes stand for appear in the words of the Central European languages
-// in each code page (see letter_weights.hpp), by the characters no word holds (box
-// drawing, ¤, ˝, bytes a code page leaves undefined, which weigh most), and by capitals
-// right after a small letter, which words do not have.
+// in each code page, at a word's end or inside it (see letter_weights.hpp), by the
+// characters no word holds (box drawing, ¤, ˝, bytes a code page leaves undefined, which
+// weigh most), and by capitals right after a small letter, which words do not have.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,7 @@
 
 namespace kestrino {
 
-// How much more line reads as code page 1250 than as 852: above 0 for 1250. Only its
+// How much more the line reads as code page 1250 than as 852: above 0 for 1250. Only its
 // first `single_byte_bytes_weighed` bytes are weighed.
 int cp1250_evidence(std::string_view line);
 
