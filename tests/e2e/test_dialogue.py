@@ -48,16 +48,21 @@ class Terminal(unittest.TestCase):
             self.assertEqual(child.exitstatus, 0)
 
     def test_example_vocabulary_right_answers(self):
-        # The shipped example (UTF-8 with a byte-order mark), and its old form in code
-        # page 852, the program's own format.
-        for path, encoding in ((config.example, "utf-8-sig"), (CP852_EXAMPLE, "cp852")):
-            with self.subTest(encoding=encoding):
-                self.example_right_answers(path, encoding)
+        # The shipped example (UTF-8 with a byte-order mark); its old form in code page
+        # 852, the program's own format; and that with a line added in Notepad's ANSI
+        # (code page 1250), read in code page 852 as most of its lines are.
+        with open(config.example, "rb") as f:
+            example = f.read()
+        with open(CP852_EXAMPLE, "rb") as f:
+            old = f.read()
+        added = old.rstrip(b"\r\n") + b"\r\n" + "żaba,frog".encode("cp1250")
+        for content, encoding in ((example, "utf-8-sig"), (old, "cp852"), (added, "cp852")):
+            with self.subTest(encoding=encoding, lines=content.count(b"\n")):
+                self.example_right_answers(content, encoding)
 
-    def example_right_answers(self, path, encoding):
-        with open(path, "rb") as f:
-            vocabulary = f.read().decode(encoding).replace("\r\n", "\n").split("\n")
-        with Folder(copy_from=path) as folder:
+    def example_right_answers(self, content, encoding):
+        vocabulary = content.decode(encoding).replace("\r\n", "\n").split("\n")
+        with Folder(content) as folder:
             child = spawn(folder, **UTF8)
             child.expect_exact(b"?: ")
             child.sendline(b"3")
