@@ -10,10 +10,14 @@ PACKAGE_PACKAGES := dpkg-dev file
 # The sanitizer build: clang with its runtimes, GoogleTest, and the Python modules the
 # end-to-end tests are listed with.
 ASAN_PACKAGES := cmake ninja-build clang libclang-rt-dev libgtest-dev python3 python3-pexpect python3-pyte
+# Real words for the tests of the encodings Notepad saves (and for tools/letter-weights),
+# and zlib to read the compressed dictionary.
+WORD_LIST_PACKAGES := wpolish hunspell-cs hunspell-sk hunspell-hu hunspell-sl hunspell-hr \
+                      hunspell-de-de dict-freedict-pol-eng zlib1g-dev
 TEST_PACKAGES := $(BUILD_PACKAGES) $(ASAN_PACKAGES) $(PACKAGE_PACKAGES) util-linux locales \
                  locale:pl_PL.UTF-8 locale:en_US.UTF-8 $(WINDOWS_PACKAGES) wine wine64 \
                  $(ARM64_PACKAGES) googletest qemu-user lintian devscripts groff binutils tmux strace \
-                 dvtm screen libncurses-dev mosh man-db
+                 dvtm screen libncurses-dev mosh man-db $(WORD_LIST_PACKAGES)
 PREFIX ?= /usr/local
 # The packages carry the time of the last commit, so that a commit always packs the same bytes.
 export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 1797235200)

@@ -13,6 +13,7 @@
 #include "reference_loader.hpp"
 
 #include "console/console.hpp"
+#include "text/cp1250.hpp"
 #include "text/cp852.hpp"
 #include "vocabulary/matching.hpp"
 #include "vocabulary/vocabulary.hpp"
@@ -59,6 +60,20 @@ fs::path utf8_folder_for(std::int64_t lines) {
         fs::create_directories(folder);
         std::string content;
         append_cp852_as_utf8(content, bench::generate_vocabulary(static_cast<std::size_t>(lines)));
+        std::ofstream(folder / "dane.txt", std::ios::binary)
+            .write(content.data(), static_cast<std::streamsize>(content.size()));
+    }
+    return folder;
+}
+
+// The same words in code page 1250, as Notepad saves them as ANSI.
+fs::path cp1250_folder_for(std::int64_t lines) {
+    fs::path folder = root / ("cp1250-" + std::to_string(lines));
+    if (!fs::exists(folder / "dane.txt")) {
+        fs::create_directories(folder);
+        std::string utf8, content;
+        append_cp852_as_utf8(utf8, bench::generate_vocabulary(static_cast<std::size_t>(lines)));
+        utf8_as_single_byte_exactly(content, utf8, text_encoding::cp1250);
         std::ofstream(folder / "dane.txt", std::ios::binary)
             .write(content.data(), static_cast<std::streamsize>(content.size()));
     }
@@ -236,20 +251,22 @@ int main(int argc, char **argv) {
     // otherwise stay with this process and count towards every forked child's peak.
     if (pid_t maker = fork(); maker == 0) {
         folder_for(lines);
+        cp1250_folder_for(lines);
         for (std::int64_t n : {std::int64_t{1000}, std::int64_t{100000}, lines})
             utf8_folder_for(n);
         _exit(0);
     } else {
         waitpid(maker, nullptr, 0);
     }
-    const fs::path cp852 = folder_for(lines), utf8 = utf8_folder_for(lines);
-    // The names of the measures stay as they were, so that the baseline's history reads
-    // on; a code page 852 file is no longer converted when it is read, but where each of
-    // its words is shown.
+    const fs::path cp852 = folder_for(lines), utf8 = utf8_folder_for(lines),
+                   cp1250 = cp1250_folder_for(lines);
+    // No file is converted when it is read: a word of a single-byte line is converted
+    // where it is shown. A code page 1250 file is weighed once to tell its code page.
     const whole_case cases[] = {
         {"code page 852 file, code page 852 locale", cp852, "LC_ALL=pl_PL.CP852", 1.3, 100},
         {"UTF-8 file, UTF-8 locale", utf8, "LC_ALL=C.UTF-8", 1.3, 90},
-        {"code page 852 file, UTF-8 locale (converted)", cp852, "LC_ALL=C.UTF-8", 2.0, 100},
+        {"code page 852 file, UTF-8 locale", cp852, "LC_ALL=C.UTF-8", 2.0, 100},
+        {"code page 1250 file, UTF-8 locale", cp1250, "LC_ALL=C.UTF-8", 2.0, 100},
     };
     const std::vector<std::string> utf8_env = {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
     const fs::path small = one_line_folder();
@@ -316,8 +333,9 @@ int main(int argc, char **argv) {
     std::printf("\n  As a ratio to the copy floor's instructions on the same file (targets as for "
                 "times, reported):\n");
     for (const whole_case &c : cases) {
-        const double floor = count_of(c.folder == cp852 ? "copy floor, code page 852 file"
-                                                        : "copy floor, UTF-8 file");
+        // A code page 1250 file has the size of the code page 852 one.
+        const double floor = count_of(c.folder == utf8 ? "copy floor, UTF-8 file"
+                                                       : "copy floor, code page 852 file");
         char what[160];
         std::snprintf(what, sizeof what, "%s: %.2fx (target %gx)", c.name,
                       count_of(std::string("load, ") + c.name) / floor, c.target);

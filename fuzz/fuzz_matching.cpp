@@ -5,7 +5,8 @@
 // Control bytes other than LF, and the UTF-8 C1 controls (C2 80..9F), are made letters
 // first: every console shows a control character in caret form or by its code, which
 // would make the listing differ from the words listed. Matching compares words as shown
-// (a code page 852 line converted), whatever their bytes.
+// (a line in code page 852 or 1250, as the file is read, converted), whatever their
+// bytes; a file with a UTF-16 mark is decoded first.
 #include "../tests/recording_console.hpp"
 #include "check.hpp"
 #include "console/console.hpp"
@@ -20,7 +21,6 @@
 
 using namespace kestrino;
 using kestrino::fuzz::check;
-using kestrino::fuzz::cp852_to_utf8;
 
 // The listed words: each line is " - word", the word as shown, in UTF-8 (it holds no
 // control character).
@@ -53,17 +53,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     std::string_view input(bytes);
     std::size_t split = input.find('\xff');
-    std::string_view file = input.substr(0, split);
+    std::string file(input.substr(0, split));
     std::string_view answer = split == std::string_view::npos ? "" : input.substr(split + 1);
     vocabulary v;
     check(parse_vocabulary(file, v) == load_status::loaded);
+    // Read in code page 1250, the bytes it leaves undefined are its C1 controls: made
+    // letters too, and the file read again (in whichever code page it then is).
+    if (v.single_byte == text_encoding::cp1250 &&
+        file.find_first_of("\x81\x83\x88\x90\x98") != std::string::npos) {
+        for (char &ch : file)
+            if (std::string_view("\x81\x83\x88\x90\x98").find(ch) != std::string_view::npos)
+                ch = 'q';
+        check(parse_vocabulary(file, v) == load_status::loaded);
+    }
     const std::int32_t ask = data[0] % v.numoflines;
     for (int which = 0; which < 2; ++which) {
         std::vector<std::string> words = listed(v, which, ask);
         check(!words.empty());
-        std::string opposite(which == 0 ? half2(v, ask) : half1(v, ask));
-        if (line_encoding(v, ask) == text_encoding::cp852)
-            opposite = cp852_to_utf8(opposite);
+        const std::string opposite =
+            fuzz::as_utf8(which == 0 ? half2(v, ask) : half1(v, ask), line_encoding(v, ask));
         check(is_accepted(v, which, ask, opposite));
         bool in_listing = false;
         for (const std::string &w : words) {

@@ -1,7 +1,9 @@
 // The vocabulary reader on arbitrary bytes: the entries rebuild the file's lines and
 // keep the split rules; the one pass with vector instructions and the one byte by byte
 // give the same table; and what is shown and what is accepted are what a straightforward
-// reading gives (each line converted first when it is not UTF-8, then split).
+// reading gives (a UTF-16 file decoded, each line converted first, in the code page the
+// file is read in, when it is not UTF-8, then split). A file without such lines is
+// never said to be in code page 1250.
 #include "../tests/reference_vocabulary.hpp"
 #include "check.hpp"
 #include "text/cp852.hpp"
@@ -15,7 +17,6 @@
 
 using namespace kestrino;
 using kestrino::fuzz::check;
-using kestrino::fuzz::cp852_to_utf8;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char *>(data), size);
@@ -32,10 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
 
-    // The content: up to the first 0x1A, a leading byte-order mark left out, with each
-    // CR LF read as LF.
-    std::string_view content = bytes.substr(0, bytes.find('\x1a'));
-    if (content.starts_with("\xEF\xBB\xBF"))
+    // The content: a file with a UTF-16 mark decoded first; up to the first 0x1A, a
+    // leading UTF-8 byte-order mark left out, with each CR LF read as LF.
+    const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+    const std::string decoded =
+        utf16 ? test::reference_utf16_to_utf8(bytes.substr(2), bytes[0] == '\xFE') : "";
+    std::string_view content = utf16 ? std::string_view(decoded) : bytes;
+    content = content.substr(0, content.find('\x1a'));
+    if (!utf16 && content.starts_with("\xEF\xBB\xBF"))
         content.remove_prefix(3);
     std::string folded;
     for (std::size_t i = 0; i < content.size(); ++i)
@@ -47,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (char ch : folded)
         lf += ch == '\n';
     check(v.numoflines == static_cast<std::int32_t>(lf + 1));
-    const std::vector<test::reference_entry> reference = test::reference_entries(bytes);
+    const std::vector<test::reference_entry> reference =
+        test::reference_entries(bytes, v.single_byte == text_encoding::cp1250);
     check(reference.size() == static_cast<std::size_t>(v.numoflines));
     for (std::int32_t z = 0; z < v.numoflines; ++z) {
         std::string_view l = line(v, z), h1 = half1(v, z), h2 = half2(v, z);
@@ -65,12 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         rebuilt += l;
         // Shown as the straightforward reading shows it.
         const test::reference_entry &want = reference[static_cast<std::size_t>(z)];
-        const bool cp852 = line_encoding(v, z) == text_encoding::cp852;
-        check(cp852 == want.cp852);
-        check((cp852 ? cp852_to_utf8(h1) : std::string(h1)) == want.half1);
-        check((cp852 ? cp852_to_utf8(h2) : std::string(h2)) == want.half2);
+        const text_encoding encoding = line_encoding(v, z);
+        check((encoding != text_encoding::utf8) == want.single_byte);
+        check(fuzz::as_utf8(h1, encoding) == want.half1);
+        check(fuzz::as_utf8(h2, encoding) == want.half2);
     }
     check(rebuilt == folded);
+    bool any_single_byte = false;
+    for (const test::reference_entry &e : reference)
+        any_single_byte = any_single_byte || e.single_byte;
+    check(any_single_byte || v.single_byte == text_encoding::cp852);
 
     // Accepted as the rule says, for the first questions: each side shown, each side of
     // the first lines as the answer.

@@ -406,6 +406,9 @@ TEST(ConsoleWords, ControlCharactersAreShownAsText) {
         {"\xff\xc5", text_encoding::utf8, "\\xff\\xc5"},            // malformed
         {"\xbe\xa2\x88w\x1b", text_encoding::cp852, "żółw^["},      // converted
         {"\x98\x7f", text_encoding::cp852, "ś^?"},                  // a letter in code page 852
+        {"\xbf\xf3\xb3w\x1b", text_encoding::cp1250, "żółw^["},     // converted
+        {"\x80\x84\xa0", text_encoding::cp1250, "€„\xc2\xa0"},      // signs, NBSP
+        {"\x81\x98", text_encoding::cp1250, "\\x81\\x98"}, // undefined in 1250: by their code
     };
     for (const row &r : rows) {
         std::string out;

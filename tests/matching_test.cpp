@@ -105,40 +105,21 @@ std::string reference_listing(const std::vector<test::reference_entry> &entries,
     return out;
 }
 
-// A code page 852 line accepts and lists exactly what its UTF-8 twin does: the same file
-// in code page 852 and converted to UTF-8 give the same answers to every question, for
-// answers with characters code page 852 lacks and bytes that are not UTF-8 too. Both
-// files mix the encodings and ASCII lines, so that entries in one encoding list and
-// accept words of lines in the other. A right side cut at 99 999 bytes of the file is
-// cut after as many letters in code page 852, in the middle of a letter in UTF-8: there
-// the twins differ, and each is as the rule says.
-TEST(Matching, Cp852LinesAcceptWhatTheirUtf8TwinsAccept) {
-    // żółw,turtle / łódź,boat / żółw,tortoise / boat,łódka / ŁÓDŹ,BOAT / kot / a long
-    // right side of 'ż'
-    const std::string zs(100000, '\xbe');
-    const std::string cp852_lines[] = {"\xbe\xa2\x88w,turtle",
-                                       "\x88\xa2"
-                                       "d\xab,boat",
-                                       "\xbe\xa2\x88w,tortoise",
-                                       "boat,\x88\xa2"
-                                       "dka",
-                                       "\x9d\xe0"
-                                       "D\x8d,BOAT",
-                                       "kot",
-                                       "long," + zs};
-    std::string cp852_file, utf8_file;
-    for (const std::string &l : cp852_lines) {
+void expect_twins_alike(text_encoding encoding, const std::vector<std::string> &lines) {
+    std::string cp852_file, utf8_file; // the file in the code page, and its twin
+    for (const std::string &l : lines) {
         cp852_file += l + "\r\n";
-        utf8_file += test::cp852_to_utf8(l) + "\r\n";
+        utf8_file += test::as_utf8(l, encoding) + "\r\n";
     }
     // Lines the same in both files: UTF-8 with a character code page 852 lacks, and ASCII.
     const std::string common = "\xc5\xbc\xc3\xb3\xc5\x82w,\xe2\x82\xac\r\nboat,\xc5\x82\xc3\xb3"
                                "d\xc5\xba\r\nturtle,kot";
     const std::string files[] = {cp852_file + common, utf8_file + common};
     const vocabulary cp = parse_file(files[0]), utf = parse_file(files[1]);
-    const std::vector<test::reference_entry> reference[] = {test::reference_entries(files[0]),
-                                                            test::reference_entries(files[1])};
-    ASSERT_EQ(line_encoding(cp, 0), text_encoding::cp852);
+    const bool cp1250 = encoding == text_encoding::cp1250;
+    const std::vector<test::reference_entry> reference[] = {
+        test::reference_entries(files[0], cp1250), test::reference_entries(files[1], cp1250)};
+    ASSERT_EQ(line_encoding(cp, 0), encoding);
     ASSERT_EQ(line_encoding(utf, 0), text_encoding::utf8);
     const std::int32_t long_line = 6;
 
@@ -179,9 +160,52 @@ TEST(Matching, Cp852LinesAcceptWhatTheirUtf8TwinsAccept) {
                     << which << " " << ask << " in file " << f;
         }
     }
-    // The long right side in code page 852: its 99 999 letters are the answer.
+    // The long right side in the code page: its 99 999 letters are the answer.
     EXPECT_TRUE(is_accepted(cp, 0, long_line, z99999));
     EXPECT_FALSE(is_accepted(cp, 0, long_line, z99999 + "ż"));
+}
+
+// A line in a single-byte code page (852, or 1250 where the file is read so) accepts
+// and lists exactly what its UTF-8 twin does: the same file in the code page and
+// converted to UTF-8 give the same answers to every question, for answers with
+// characters the code page lacks and bytes that are not UTF-8 too. Both files mix the
+// encodings and ASCII lines, so that entries in one encoding list and accept words of
+// lines in the other. A right side cut at 99 999 bytes of the file is cut after as many
+// letters in the code page, in the middle of a letter in UTF-8: there the twins differ,
+// and each is as the rule says.
+TEST(Matching, SingleByteLinesAcceptWhatTheirUtf8TwinsAccept) {
+    // żółw,turtle / łódź,boat / żółw,tortoise / boat,łódka / ŁÓDŹ,BOAT / kot / a long
+    // right side of 'ż'; in 1250 also €uro,euro (the euro sign, which 852 lacks).
+    struct code_page {
+        text_encoding encoding;
+        std::vector<std::string> lines;
+    };
+    const code_page code_pages[] = {
+        {text_encoding::cp852,
+         {"\xbe\xa2\x88w,turtle",
+          "\x88\xa2"
+          "d\xab,boat",
+          "\xbe\xa2\x88w,tortoise",
+          "boat,\x88\xa2"
+          "dka",
+          "\x9d\xe0"
+          "D\x8d,BOAT",
+          "kot", "long," + std::string(100000, '\xbe')}},
+        {text_encoding::cp1250,
+         {"\xbf\xf3\xb3w,turtle",
+          "\xb3\xf3"
+          "d\x9f,boat",
+          "\xbf\xf3\xb3w,tortoise",
+          "boat,\xb3\xf3"
+          "dka",
+          "\xa3\xd3"
+          "D\x8f,BOAT",
+          "kot", "long," + std::string(100000, '\xbf'), "\x80uro,euro"}},
+    };
+    for (const code_page &page : code_pages) {
+        SCOPED_TRACE(page.encoding == text_encoding::cp852 ? "code page 852" : "code page 1250");
+        expect_twins_alike(page.encoding, page.lines);
+    }
 }
 
 } // namespace

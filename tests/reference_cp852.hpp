@@ -43,17 +43,23 @@ inline constexpr std::string_view reference_cp852_high[128] = {
     "\xc5\x98",     "\xc5\x99",     "\xe2\x96\xa0", "\xc2\xa0", // F8..FF °¨˙űŘř■.
 };
 
-// The UTF-8 form of code page 852 text: ASCII as it is, each other byte by the table.
-inline std::string reference_cp852_to_utf8(std::string_view cp852) {
+// The UTF-8 form of text in a single-byte code page: ASCII as it is, each other byte by
+// the code page's table.
+inline std::string reference_table_to_utf8(std::string_view text,
+                                           const std::string_view (&high)[128]) {
     std::string out;
-    for (char ch : cp852) {
+    for (char ch : text) {
         const auto b = static_cast<unsigned char>(ch);
         if (b < 0x80)
             out += ch;
         else
-            out += reference_cp852_high[b - 0x80];
+            out += high[b - 0x80];
     }
     return out;
+}
+
+inline std::string reference_cp852_to_utf8(std::string_view cp852) {
+    return reference_table_to_utf8(cp852, reference_cp852_high);
 }
 
 } // namespace kestrino::test

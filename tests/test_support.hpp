@@ -3,6 +3,7 @@
 
 #include "text/cp852.hpp"
 
+#include "reference_cp1250.hpp"
 #include "reference_cp852.hpp"
 #include "reference_utf8.hpp"
 
@@ -20,6 +21,13 @@ namespace kestrino::test {
 // the program's.
 inline std::string cp852_to_utf8(std::string_view cp852) {
     return reference_cp852_to_utf8(cp852);
+}
+
+// The UTF-8 form of text in a line's encoding, likewise.
+inline std::string as_utf8(std::string_view bytes, text_encoding encoding) {
+    return encoding == text_encoding::cp852    ? reference_cp852_to_utf8(bytes)
+           : encoding == text_encoding::cp1250 ? reference_cp1250_to_utf8(bytes)
+                                               : std::string(bytes);
 }
 
 // Runs a test in a fresh empty working directory, removed afterwards.

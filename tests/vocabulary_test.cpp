@@ -28,15 +28,14 @@ sides entries(const vocabulary &v) {
     return out;
 }
 
-// The sides as they are shown: a code page 852 line converted (by the published table).
+// The sides as they are shown: a line in code page 852 or 1250 converted (by the
+// published table).
 sides shown(const vocabulary &v) {
     sides out;
     for (std::int32_t z = 0; z < v.numoflines; ++z) {
-        const bool cp852 = line_encoding(v, z) == text_encoding::cp852;
-        auto as_shown = [&](std::string_view side) {
-            return cp852 ? test::cp852_to_utf8(side) : std::string(side);
-        };
-        out.emplace_back(as_shown(half1(v, z)), as_shown(half2(v, z)));
+        const text_encoding encoding = line_encoding(v, z);
+        out.emplace_back(test::as_utf8(half1(v, z), encoding),
+                         test::as_utf8(half2(v, z), encoding));
     }
     return out;
 }
@@ -65,13 +64,14 @@ vocabulary parse(const std::string &bytes) {
 // Every entry's sides as shown, and its encoding, against the straightforward reading.
 void expect_as_the_reference_reads(const std::string &file, const std::string &what) {
     const vocabulary v = parse(file);
-    const std::vector<test::reference_entry> want = test::reference_entries(file);
+    const std::vector<test::reference_entry> want =
+        test::reference_entries(file, v.single_byte == text_encoding::cp1250);
     ASSERT_EQ(v.numoflines, static_cast<std::int32_t>(want.size())) << what;
     const sides got = shown(v);
     for (std::int32_t z = 0; z < v.numoflines; ++z) {
         const auto i = static_cast<std::size_t>(z);
         EXPECT_EQ(got[i], std::make_pair(want[i].half1, want[i].half2)) << what << ", line " << z;
-        EXPECT_EQ(line_encoding(v, z) == text_encoding::cp852, want[i].cp852)
+        EXPECT_EQ(line_encoding(v, z) != text_encoding::utf8, want[i].single_byte)
             << what << ", line " << z;
     }
 }
@@ -168,12 +168,14 @@ TEST(VocabularyLines, EveryByteAfterALineBreakAndAComma) {
 
 // The same bytes inside a file long enough for the vector loops: each byte under test
 // at every position of a 16- and a 64-byte block (a byte from 0x80, alone among ASCII,
-// makes its line code page 852, shown converted).
+// makes its line single-byte, shown converted in the code page the file is read in).
 TEST(VocabularyLines, EveryByteInsideALongFile) {
     for (int b = 0; b < 256; ++b)
         for (std::size_t shift = 0; shift < 64; ++shift) {
             const std::string x(1, static_cast<char>(b));
-            const std::string as_shown = b >= 0x80 ? test::cp852_to_utf8(x) : x;
+            vocabulary alone;
+            ASSERT_EQ(parse_vocabulary("t," + x + "s", alone), load_status::loaded);
+            const std::string as_shown = test::as_utf8(x, line_encoding(alone, 0));
             std::string file;
             sides expected;
             for (int k = 0; k < 12; ++k) { // 96 bytes and more before the byte
@@ -479,6 +481,126 @@ TEST(VocabularyEncoding, EachLineIsReadInItsOwnEncoding) {
     EXPECT_EQ(entries(v)[1], (std::pair<std::string, std::string>{"\x88\xa2"
                                                                   "d\xab",
                                                                   "boat"}));
+}
+
+// The lines that are not UTF-8 are read in one code page, decided for the file: code
+// page 1250 where they clearly read as words in it, code page 852 otherwise, however
+// short; a file mixing the two in the one most of its lines are in. UTF-8 lines stay.
+TEST(VocabularyEncoding, SingleByteCodePageOfTheFile) {
+    struct row {
+        const char *what;
+        std::string file;
+        text_encoding single_byte;
+        sides expected;
+    };
+    // łódź,boat / żółw,turtle / żaba,frog in code page 852, and in 1250.
+    const std::string lodz852 = "\x88\xa2"
+                                "d\xab,boat",
+                      zolw852 = "\xbe\xa2\x88w,turtle",
+                      zaba852 = "\xbe"
+                                "aba,frog";
+    const std::string lodz1250 = "\xb3\xf3"
+                                 "d\x9f,boat",
+                      zolw1250 = "\xbf\xf3\xb3w,turtle",
+                      zaba1250 = "\xbf"
+                                 "aba,frog";
+    const sides polish = {{"łódź", "boat"}, {"żółw", "turtle"}};
+    // A long line of code page 852 letters: more evidence than the two short lines of
+    // 1250 together, but one line against two.
+    std::string long852 = "x,";
+    for (int k = 0; k < 8; ++k)
+        long852 += "\xbe\xa2\x88w \x88\xa2"
+                   "d\xab ";
+    const row rows[] = {
+        {"Notepad's ANSI", lodz1250 + "\r\n" + zolw1250, text_encoding::cp1250, polish},
+        {"code page 852", lodz852 + "\r\n" + zolw852, text_encoding::cp852, polish},
+        {"code page 852, one letter", "\xbe", text_encoding::cp852, {{"ż", "ż"}}},
+        {"code page 852, Czech",
+         "p\xfd\xa1tel,friend",
+         text_encoding::cp852,
+         {{"přítel", "friend"}}},
+        {"code page 1250, Czech",
+         "p\xf8\xedtel,friend\r\nm\xecsto,town\r\n\xe8\xedslo,number",
+         text_encoding::cp1250,
+         {{"přítel", "friend"}, {"město", "town"}, {"číslo", "number"}}},
+        {"bytes 1250 leaves undefined", "\x88\x98,x", text_encoding::cp852, {{"łś", "x"}}},
+        {"the 852 example with a line added in 1250: 852 the most",
+         lodz852 + "\r\n" + zolw852 + "\r\n" + zaba1250,
+         text_encoding::cp852,
+         {{"łódź", "boat"}, {"żółw", "turtle"}, {"┐aba", "frog"}}},
+        {"1250 the most",
+         lodz1250 + "\r\n" + zolw1250 + "\r\n" + zaba852,
+         text_encoding::cp1250,
+         {{"łódź", "boat"}, {"żółw", "turtle"}, {"ľaba", "frog"}}},
+        {"most of the lines, not the longest",
+         lodz1250 + "\r\n" + zolw1250 + "\r\n" + long852,
+         text_encoding::cp1250,
+         {{"łódź", "boat"},
+          {"żółw", "turtle"},
+          {"x", test::as_utf8(long852.substr(2), text_encoding::cp1250)}}},
+        {"UTF-8 lines stay UTF-8",
+         "żółw,turtle\r\n" + lodz1250 + "\r\n" + zaba1250,
+         text_encoding::cp1250,
+         {{"żółw", "turtle"}, {"łódź", "boat"}, {"żaba", "frog"}}},
+        {"no line that is not UTF-8", "żółw,turtle", text_encoding::cp852, {{"żółw", "turtle"}}},
+    };
+    for (const row &r : rows) {
+        const vocabulary v = parse(r.file);
+        EXPECT_EQ(v.single_byte, r.single_byte) << r.what;
+        EXPECT_EQ(shown(v), r.expected) << r.what;
+    }
+}
+
+// A file with a UTF-16 byte-order mark (Notepad's "Unicode", little-endian, and
+// "Unicode big endian") is read as its UTF-8 form, by the rules of any file; without
+// the mark it is not guessed. A surrogate without its other half and an odd last byte
+// are U+FFFD.
+TEST(VocabularyEncoding, Utf16WithAMarkIsReadAsUtf8) {
+    auto utf16 = [](std::u16string_view text, bool big_endian) {
+        std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char16_t u : text) {
+            const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+            out += big_endian ? high : low;
+            out += big_endian ? low : high;
+        }
+        return out;
+    };
+    struct row {
+        const char *what;
+        std::u16string text;
+        sides expected;
+        std::string tail = {}; // bytes after the text
+    };
+    const std::u16string ls(50000, u'ł');
+    std::string ls_utf8;
+    for (int i = 0; i < 50000; ++i)
+        ls_utf8 += "ł";
+    const row rows[] = {
+        {"two lines, CR LF", u"łódź,boat\r\nżółw,turtle", {{"łódź", "boat"}, {"żółw", "turtle"}}},
+        {"a final line break", u"kot,cat\r\n", {{"kot", "cat"}, {"", ""}}},
+        {"0x1A ends the text", u"kot,cat\x1a,dog", {{"kot", "cat"}}},
+        {"a pair of surrogates", u"\U0001F600,smile", {{"\xf0\x9f\x98\x80", "smile"}}},
+        {"half a pair", u"\xd83d,\xde00x", {{"\xef\xbf\xbd", "\xef\xbf\xbdx"}}},
+        {"a high surrogate last", u"a,\xd83d", {{"a", "\xef\xbf\xbd"}}},
+        {"an odd byte last", u"a,b", {{"a", "b\xef\xbf\xbd"}}, "x"},
+        {"a second mark is data",
+         u"\xfeff"
+         u"a,b",
+         {{"\xef\xbb\xbf"
+           "a",
+           "b"}}},
+        {"99 999 bytes of the UTF-8 form", u"a," + ls, {{"a", ls_utf8.substr(0, 99999)}}},
+    };
+    for (const row &r : rows)
+        for (bool big_endian : {false, true}) {
+            const vocabulary v = parse(utf16(r.text, big_endian) + r.tail);
+            EXPECT_EQ(shown(v), r.expected) << r.what << (big_endian ? ", big-endian" : "");
+            for (std::int32_t z = 0; z < v.numoflines; ++z)
+                EXPECT_EQ(line_encoding(v, z), text_encoding::utf8) << r.what;
+        }
+    // Without the mark: bytes, NULs among them.
+    EXPECT_EQ(entries(parse(std::string("k\0,\0c\0", 6))),
+              (sides{{std::string("k\0", 2), std::string("\0c\0", 3)}}));
 }
 
 // A UTF-8 byte-order mark at the very start marks the encoding and is dropped; anywhere

@@ -13,7 +13,7 @@
 // The console works in UTF-8; where the console itself speaks code page 852, the platform
 // converts at its edge. Text passed to write_text is code page 852 (the messages) and is
 // converted as it is written. Vocabulary words go through write_word, which converts a
-// code page 852 word and makes control characters visible.
+// code page 852 or 1250 word and makes control characters visible.
 #pragma once
 
 #include "platform/platform.hpp"

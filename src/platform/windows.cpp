@@ -2,12 +2,12 @@
 // the command interpreter (cmd.exe) run through system(); sleeping is Sleep.
 //
 // Inside, the drill works in UTF-8, as on a UTF-8 terminal: dane.txt is read line by
-// line (a line of valid UTF-8 as UTF-8, Notepad's default; any other line as code page
-// 852) and typed answers are compared in UTF-8. The console itself is written and read
-// with the wide functions (WriteConsoleW, ReadConsoleW), so that words and messages show
-// right and typed letters arrive right whatever the console's code page (852, 437,
-// 1250, 65001), characters that code page 852 lacks included. The console's own line
-// input stays as it is: its editing keys, its history, and keys typed ahead.
+// line (a line of valid UTF-8 as UTF-8, Notepad's default; the other lines in code page
+// 852 or 1250, as the vocabulary decides) and typed answers are compared in UTF-8. The console
+// itself is written and read with the wide functions (WriteConsoleW, ReadConsoleW), so that words
+// and messages show right and typed letters arrive right whatever the console's code page (852,
+// 437, 1250, 65001), characters that code page 852 lacks included. The console's own line input
+// stays as it is: its editing keys, its history, and keys typed ahead.
 //
 // Redirected standard output gets code page 852 bytes, each LF as CR LF, as text mode
 // wrote them: scripts read those. A character code page 852 lacks is written as '?'

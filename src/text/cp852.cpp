@@ -1,6 +1,7 @@
 #include "text/cp852.hpp"
 
 #include "text/byte_count.hpp"
+#include "text/cp1250.hpp"
 
 #include <algorithm>
 #include <array>
@@ -90,32 +91,39 @@ char *write_cp852_as_utf8(char *out, std::string_view cp852) {
 
 namespace {
 
-// The bytes 0x80..0xFF by their code points, in order, for a binary search.
+// The bytes 0x80..0xFF of a code page by their code points, in order, for a binary search.
 struct code_point_byte {
     char16_t code_point;
     unsigned char byte;
 };
 
-constexpr std::array<code_point_byte, 128> bytes_by_code_point = [] {
-    std::array<code_point_byte, 128> table{};
+using by_code_point = std::array<code_point_byte, 128>;
+
+constexpr by_code_point sorted_by_code_point(const char16_t (&high)[128]) {
+    by_code_point table{};
     for (unsigned i = 0; i < 128; ++i)
-        table[i] = {cp852_high[i], static_cast<unsigned char>(0x80 + i)};
+        table[i] = {high[i], static_cast<unsigned char>(0x80 + i)};
     std::sort(table.begin(), table.end(),
               [](code_point_byte a, code_point_byte b) { return a.code_point < b.code_point; });
     return table;
-}();
-
-// The code page 852 byte of a code point from U+0080, or -1 when the code page lacks it.
-int cp852_byte_of(char32_t cp) {
-    const auto *at = std::lower_bound(
-        bytes_by_code_point.begin(), bytes_by_code_point.end(), cp,
-        [](code_point_byte entry, char32_t c) { return char32_t{entry.code_point} < c; });
-    return at != bytes_by_code_point.end() && at->code_point == cp ? at->byte : -1;
 }
 
-// Appends the code page 852 form of UTF-8 text, `missing` for each character the code
-// page lacks and each malformed byte. Returns whether every character was there.
-bool append_as_cp852(std::string &out, std::string_view utf8, char missing) {
+constexpr by_code_point cp852_by_code_point = sorted_by_code_point(cp852_high);
+constexpr by_code_point cp1250_by_code_point = sorted_by_code_point(cp1250_high);
+
+// The byte of a code point from U+0080 in the code page, or -1 when the code page lacks it.
+int byte_of(char32_t cp, const by_code_point &table) {
+    const auto *at =
+        std::lower_bound(table.begin(), table.end(), cp, [](code_point_byte entry, char32_t c) {
+            return char32_t{entry.code_point} < c;
+        });
+    return at != table.end() && at->code_point == cp ? at->byte : -1;
+}
+
+// Appends the code page form of UTF-8 text, `missing` for each character the code page
+// lacks and each malformed byte. Returns whether every character was there.
+bool append_as_code_page(std::string &out, std::string_view utf8, char missing,
+                         const by_code_point &table) {
     bool whole = true;
     for (std::size_t i = 0; i < utf8.size();) {
         const auto b = static_cast<unsigned char>(utf8[i]);
@@ -126,11 +134,11 @@ bool append_as_cp852(std::string &out, std::string_view utf8, char missing) {
         }
         const std::size_t n = utf8_sequence_length(utf8.substr(i));
         int byte = -1;
-        if (n == 2 || n == 3) { // every character of the code page takes two or three
+        if (n == 2 || n == 3) { // every character of the code pages takes two or three
             char32_t cp = b & (0x7F >> n);
             for (std::size_t k = 1; k < n; ++k)
                 cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-            byte = cp852_byte_of(cp);
+            byte = byte_of(cp, table);
         }
         whole = whole && byte >= 0;
         out += byte >= 0 ? static_cast<char>(byte) : missing;
@@ -142,12 +150,34 @@ bool append_as_cp852(std::string &out, std::string_view utf8, char missing) {
 } // namespace
 
 void append_utf8_as_cp852(std::string &out, std::string_view utf8) {
-    append_as_cp852(out, utf8, '?');
+    append_as_code_page(out, utf8, '?', cp852_by_code_point);
 }
 
 bool utf8_as_cp852_exactly(std::string &out, std::string_view utf8) {
     out.clear();
-    return append_as_cp852(out, utf8, '?');
+    return append_as_code_page(out, utf8, '?', cp852_by_code_point);
+}
+
+void append_single_byte_as_utf8(std::string &out, std::string_view bytes, text_encoding code_page) {
+    if (code_page != text_encoding::cp1250) {
+        append_cp852_as_utf8(out, bytes);
+        return;
+    }
+    for (unsigned char b : bytes) {
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            continue;
+        }
+        const utf8_form form = utf8_of(cp1250_high[b - 0x80]);
+        out.append(form.bytes, form.size);
+    }
+}
+
+bool utf8_as_single_byte_exactly(std::string &out, std::string_view utf8, text_encoding code_page) {
+    out.clear();
+    return append_as_code_page(out, utf8, '?',
+                               code_page == text_encoding::cp1250 ? cp1250_by_code_point
+                                                                  : cp852_by_code_point);
 }
 
 bool is_valid_utf8(std::string_view s) {

@@ -1,5 +1,6 @@
 // Text encodings: code page 852 (the Central European code page of the Windows
-// console) and UTF-8, and the conversion between them.
+// console) and UTF-8, and the conversion between them. Code page 1250, the other
+// single-byte code page a vocabulary may be in, is in cp1250.hpp.
 //
 // Messages are written in the source as UTF-8 literals and turned into code page 852
 // bytes at compile time by cp852_literal; a character outside the code page stops the
@@ -13,8 +14,8 @@
 
 namespace kestrino {
 
-// The encoding a console shows, and so the one words and typed answers are compared in.
-enum class text_encoding { cp852, utf8 };
+// The encoding of a vocabulary's line, or the one a console shows (never code page 1250).
+enum class text_encoding { cp852, utf8, cp1250 };
 
 // Unicode code point of each byte 0x80..0xFF; bytes below 0x80 are ASCII.
 inline constexpr char16_t cp852_high[128] = {

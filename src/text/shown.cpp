@@ -1,6 +1,7 @@
 #include "text/shown.hpp"
 
 #include "platform/platform.hpp"
+#include "text/cp1250.hpp"
 
 namespace kestrino {
 
@@ -24,6 +25,19 @@ void append_visible(std::string &out, std::string_view word, text_encoding encod
             // Every byte from 0x80 is a letter or a sign of the code page: converted,
             // never a control character.
             append_cp852_as_utf8(out, word.substr(i, 1));
+            ++i;
+            continue;
+        }
+        if (encoding == text_encoding::cp1250) {
+            // A letter or a sign converted; a byte the code page leaves undefined (its
+            // C1 control) by its code, as in a UTF-8 word.
+            if (single_byte_code_point(b, encoding) < 0xA0) {
+                out += "\\x";
+                out += hex[b >> 4];
+                out += hex[b & 15];
+            } else {
+                append_single_byte_as_utf8(out, word.substr(i, 1), encoding);
+            }
             ++i;
             continue;
         }

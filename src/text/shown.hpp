@@ -12,9 +12,9 @@
 namespace kestrino {
 
 // Appends `word`, whose bytes are in `encoding`, as UTF-8 that can be shown safely: a
-// code page 852 word converted, C0 controls and DEL in caret notation (ESC as ^[), and
-// in a UTF-8 word C1 controls and malformed bytes as \xNN. Nothing appended can drive a
-// terminal.
+// code page 852 or 1250 word converted, C0 controls and DEL in caret notation (ESC as
+// ^[), and as \xNN in a UTF-8 word C1 controls and malformed bytes, in a code page 1250
+// word the bytes it leaves undefined. Nothing appended can drive a terminal.
 void append_visible(std::string &out, std::string_view word, text_encoding encoding);
 
 // The code point of the UTF-8 sequence of `n` bytes at `p` (a well-formed one).

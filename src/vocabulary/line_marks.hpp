@@ -1,7 +1,7 @@
 // Where the bytes that cut the text into entries stand in a block of 64 bytes, and which
 // bytes may belong to UTF-8 characters, as bit masks: bit k is set when byte k of the
 // block is that kind of byte. Through these masks the lines are found, split and told
-// UTF-8 or code page 852 with a few instructions a block and one short step a line, with
+// UTF-8 or single-byte with a few instructions a block and one short step a line, with
 // no search started and stopped for each line's end, its comma or its characters.
 //
 // The vector forms (SSE2 on every x86-64, AVX2 where the processor has it, NEON on 64-bit

@@ -1,6 +1,8 @@
 #include "vocabulary/vocabulary.hpp"
 
 #include "platform/platform.hpp"
+#include "text/single_byte.hpp"
+#include "text/utf16.hpp"
 #include "vocabulary/line_marks.hpp"
 
 #include <algorithm>
@@ -38,6 +40,7 @@ struct scan_state {
     std::uint64_t errors_seen = 0, others_seen = 0;
     // The last block's last byte, as bit 0: a CR, the first byte of a two-byte character.
     std::uint64_t cr_before = 0, lead_before = 0;
+    std::uint32_t single_byte = 0; // entry_single_byte once a line has been marked so
 };
 
 // The marks of an entry with its half2 from `half2` to `end`.
@@ -52,12 +55,13 @@ struct scan_state {
 // A line is valid UTF-8 when its bytes from 0x80 are only continuation bytes, each
 // right after the first byte of a two-byte character, and such first bytes, each right
 // before a continuation byte: every byte where one of the two does not hold is an error,
-// and one error makes the line code page 852. That is all of UTF-8 for Polish and every
+// and one error makes the line single-byte. That is all of UTF-8 for Polish and every
 // other alphabet of two-byte characters. A line that holds any other byte from 0x80 (the
-// first byte of a longer character, or one that is never UTF-8) is code page 852 when
-// an error stands before that byte, or when no UTF-8 character starts at it; otherwise
-// it is listed, and decoded whole after the stretch of text it ends in. A block without errors and
-// without such bytes, as nearly every block of a UTF-8 file is, takes a shorter way.
+// first byte of a longer character, or one that is never UTF-8) is single-byte when
+// an error stands before that byte, when no continuation byte follows such a byte, or
+// when no UTF-8 character starts at its first one; otherwise it is listed, and decoded
+// whole after the stretch of text it ends in. A block without errors and without such
+// bytes, as nearly every block of a UTF-8 file is, takes a shorter way.
 //
 // Nothing here calls a function, so that the loops keep their values in registers.
 template <line_marks (*mark)(const unsigned char *)>
@@ -109,7 +113,11 @@ template <line_marks (*mark)(const unsigned char *)>
         // follows such a byte up to its line's end holds no sure error.
         const std::uint64_t from_other = others | (s.others_seen != 0 ? 1 : 0);
         const std::uint64_t reached = not_lf + from_other;
-        const std::uint64_t sure = errors & ~(reached ^ not_lf);
+        // An other byte begins a character of more bytes or none: without a continuation
+        // byte after it (in this block) it is an error wherever it stands, as in nearly
+        // every line of code page 1250 (ć ę ń ó are E6 EA F1 F3).
+        const std::uint64_t lone_other = others & ~(m.cont >> 1) & (~std::uint64_t{0} >> 1);
+        const std::uint64_t sure = (errors & ~(reached ^ not_lf)) | lone_other;
         // The line feeds of lines with a sure error (one on the line feed itself is its
         // line's), and of lines with other bytes.
         std::uint64_t with_error = ((not_lf + (sure & not_lf)) | sure) & m.lf;
@@ -124,20 +132,21 @@ template <line_marks (*mark)(const unsigned char *)>
             const auto bit = static_cast<unsigned>(std::countr_zero(lfs));
             std::uint32_t marks = 0;
             if ((with_error >> bit) & 1) {
-                marks = entry_cp852;
+                marks = entry_single_byte;
             } else if ((with_other >> bit) & 1) {
-                // No UTF-8 character at the line's first other byte (a code page 852
+                // No UTF-8 character at the line's first other byte (a single-byte
                 // letter there, nearly always) settles it; otherwise the line is
                 // decoded whole, after this stretch of text.
                 const std::uint64_t o = others & upto & ~done;
                 const std::uint32_t at =
                     base + static_cast<std::uint32_t>(std::countr_zero(o | std::uint64_t{1} << 63));
                 if (!(done == 0 && carried_other) && utf8_sequence_length({p + at, size - at}) == 0)
-                    marks = entry_cp852;
+                    marks = entry_single_byte;
                 else
                     *listed++ = {static_cast<std::uint32_t>(e - first), end};
             }
             add_entry(end, marks);
+            s.single_byte |= marks;
             done = upto;
         }
         // The rest of the block belongs to the line that goes on.
@@ -198,8 +207,33 @@ bool rest_is_utf8(std::string_view line) {
     return is_valid_utf8(line.substr(other));
 }
 
+// How many lines, spread evenly over the file, decide its single-byte code page: every
+// line of a file of no more lines, a sample of a longer one.
+constexpr std::size_t lines_weighed = 4096;
+
+// The code page of the lines that are not UTF-8, from their evidence: each weighed up to
+// the cap, so that most of the lines win, and code page 852 unless 1250 wins clearly.
+text_encoding decide_single_byte(const vocabulary &v) {
+    const entry *const entries = v.entries.get();
+    const auto n = static_cast<std::size_t>(v.numoflines);
+    // Each sample is the first line of its stretch that is not UTF-8.
+    const std::size_t samples = std::min(n, lines_weighed);
+    std::int64_t evidence = 0;
+    for (std::size_t k = 0; k < samples; ++k) {
+        const std::size_t end = (k + 1) * n / samples;
+        std::size_t z = k * n / samples;
+        while (z < end && !is_single_byte(entries[z]))
+            ++z;
+        if (z < end) {
+            const int e = cp1250_evidence(line(v, static_cast<std::int32_t>(z)));
+            evidence += std::clamp(e, -line_evidence_cap, line_evidence_cap);
+        }
+    }
+    return evidence > cp1250_margin ? text_encoding::cp1250 : text_encoding::cp852;
+}
+
 // Cuts the text into entries in one pass over its bytes: one a line, split at the
-// line's first comma, each told UTF-8 or code page 852. The text is taken 64 bytes at a
+// line's first comma, each told UTF-8 or single-byte. The text is taken 64 bytes at a
 // time as bit masks (see line_marks.hpp); each line feed in a block's mask ends an
 // entry, and what is known of the line going on is carried to the next block.
 //
@@ -220,12 +254,14 @@ template <line_marks (*mark)(const unsigned char *)>
     s.next = table.block.get();
     line_to_decode *const to_decode = lines_listed;
     // Decodes the lines listed since `to_decode`'s start: UTF-8 when they are valid
-    // UTF-8, code page 852 otherwise.
+    // UTF-8, single-byte otherwise.
     auto decode_listed = [&](line_to_decode *listed_end) {
         for (const line_to_decode *l = to_decode; l != listed_end; ++l) {
             entry &listed = table.block[l->z];
-            if (!rest_is_utf8({p + listed.start, l->end - listed.start}))
-                listed.half2 |= entry_cp852;
+            if (!rest_is_utf8({p + listed.start, l->end - listed.start})) {
+                listed.half2 |= entry_single_byte;
+                s.single_byte = entry_single_byte;
+            }
         }
     };
 
@@ -253,9 +289,10 @@ template <line_marks (*mark)(const unsigned char *)>
     // The last line, which no LF ends: what was carried tells its encoding.
     const bool has = s.comma < size;
     std::uint32_t marks = half2_marks(has ? s.comma + 1 : s.begin, size, has);
-    if (s.errors_seen != 0)
-        marks |= entry_cp852;
-    else if (s.others_seen != 0)
+    if (s.errors_seen != 0) {
+        marks |= entry_single_byte;
+        s.single_byte = entry_single_byte;
+    } else if (s.others_seen != 0)
         *listed++ = {static_cast<std::uint32_t>(s.next - table.block.get()), size};
     *s.next++ = entry{s.begin, has ? s.comma : size, marks};
     decode_listed(listed);
@@ -265,6 +302,8 @@ template <line_marks (*mark)(const unsigned char *)>
         return load_status::too_large;
     v.entries = std::move(table.block);
     v.numoflines = static_cast<std::int32_t>(lines);
+    // Only a file with lines that are not UTF-8 has their code page to decide.
+    v.single_byte = s.single_byte != 0 ? decide_single_byte(v) : text_encoding::cp852;
     return load_status::loaded;
 }
 
@@ -305,15 +344,31 @@ bool has_wide() {
 }
 #endif
 
+// A file that starts with a UTF-16 byte-order mark, as UTF-8 in `v.memory`: the mark
+// left out.
+void utf16_to_utf8(vocabulary &v) {
+    const std::string_view utf16(text(v) + 2, v.text_size - 2);
+    const bool big_endian = text(v)[0] == '\xFE';
+    large_array<char> utf8 = make_large_array<char>(utf16_as_utf8_most(utf16.size()));
+    const char *end = write_utf16_as_utf8(utf8.get(), utf16, big_endian);
+    v.text_size = static_cast<std::size_t>(end - utf8.get());
+    v.memory = std::move(utf8);
+    v.text_offset = 0;
+}
+
 // Makes the table of the text in `v.memory`.
 load_status build(vocabulary &v, std::uint64_t max_lines, scan_form form) {
+    const std::string_view bytes(text(v), v.text_size);
+    const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+    if (utf16)
+        utf16_to_utf8(v);
     // A 0x1A ends the text, as in Windows text mode.
     if (const char *eof = find(text(v), text(v) + v.text_size, '\x1a'))
         v.text_size = static_cast<std::size_t>(eof - text(v));
     // A UTF-8 byte-order mark at the very start tells the encoding; it is not part of
     // the first word.
     constexpr std::string_view bom = "\xEF\xBB\xBF";
-    if (std::string_view(text(v), v.text_size).starts_with(bom)) {
+    if (!utf16 && std::string_view(text(v), v.text_size).starts_with(bom)) {
         v.text_offset += bom.size();
         v.text_size -= bom.size();
     }

@@ -3,16 +3,20 @@
 // is and which encoding it is in.
 //
 // The text is the file's bytes up to the first 0x1A, a UTF-8 byte-order mark at the very
-// start left out. Every LF ends a line, and a CR right before it belongs to the line end
-// (CR LF reads as LF); any other CR is data. Each line is one entry, split at its first
-// comma: `half1` is what stands before it, `half2` what follows, at most 99999 bytes; a
-// line without a comma is both sides. Each line is read in its own encoding: UTF-8 when
-// it is valid UTF-8, code page 852 otherwise. Its bytes stay as they are; a code page 852
-// word is converted where it is shown or compared.
+// start left out; a file that starts with a UTF-16 byte-order mark (FF FE little-endian,
+// FE FF big-endian) is turned into UTF-8 first, and the same rules then hold for its UTF-8
+// form (without a mark, UTF-16 is not guessed). Every LF ends a line, and a CR right before it
+// belongs to the line end (CR LF reads as LF); any other CR is data. Each line is one entry, split
+// at its first comma: `half1` is what stands before it, `half2` what follows, at most 99999 bytes;
+// a line without a comma is both sides. A line that is valid UTF-8 is read as UTF-8; the other
+// lines, all of them, in one single-byte code page, decided once for the file from their bytes:
+// code page 1250 where they clearly read as words in it, code page 852 (the program's own format)
+// otherwise. Their bytes stay as they are; a word of such a line is converted where it is shown or
+// compared.
 #pragma once
 
 #include "platform/large_array.hpp"
-#include "text/cp852.hpp"
+#include "text/cp1250.hpp"
 
 #include <cstdint>
 #include <string_view>
@@ -26,20 +30,20 @@ struct entry {
     std::uint32_t start; // where the line begins
     std::uint32_t comma; // its first comma; where the line ends if it has none
     // half2's size in bytes (at most 99999), with two marks above it: the line has a
-    // comma, and the line is code page 852.
+    // comma, and the line is not UTF-8 (it is in the file's single-byte code page).
     std::uint32_t half2;
 };
 
 inline constexpr std::uint32_t entry_has_comma = std::uint32_t{1} << 30;
-inline constexpr std::uint32_t entry_cp852 = std::uint32_t{1} << 31;
+inline constexpr std::uint32_t entry_single_byte = std::uint32_t{1} << 31;
 inline constexpr std::uint32_t entry_size_mask = entry_has_comma - 1;
 
 inline bool has_comma(const entry &e) {
     return (e.half2 & entry_has_comma) != 0;
 }
 
-inline text_encoding encoding_of(const entry &e) {
-    return (e.half2 & entry_cp852) != 0 ? text_encoding::cp852 : text_encoding::utf8;
+inline bool is_single_byte(const entry &e) {
+    return (e.half2 & entry_single_byte) != 0;
 }
 
 inline std::uint32_t half1_size(const entry &e) {
@@ -60,6 +64,8 @@ struct vocabulary {
     std::size_t text_size = 0;
     large_array<entry> entries;  // numoflines of them, in file order
     std::int32_t numoflines = 0; // always at least 1: an empty file is one empty line
+    // The code page of the lines that are not UTF-8: code page 852 or 1250.
+    text_encoding single_byte = text_encoding::cp852;
 };
 
 inline const char *text(const vocabulary &v) {
@@ -83,7 +89,7 @@ inline std::string_view half2(const vocabulary &v, std::int32_t z) {
 
 // The encoding line z is read in.
 inline text_encoding line_encoding(const vocabulary &v, std::int32_t z) {
-    return encoding_of(entry_at(v, z));
+    return is_single_byte(entry_at(v, z)) ? v.single_byte : text_encoding::utf8;
 }
 
 // Line z without its line end, as the file has it.

@@ -1,6 +1,7 @@
 """The dialogue in a pseudo-terminal: colours, the repaint after a wrong answer, the
 summary, and Polish words meeting typed answers in one encoding."""
 import io
+import os
 import re
 import unittest
 
@@ -10,6 +11,9 @@ import scripted_drill
 
 from harness import (ESC, GREEN, KEY_PROMPT, RED, TITLE, UTF8, XTERM, YELLOW, Folder, Session, accepted,
                     config, env, handed_back, run_piped, spawn)
+
+# The example as it shipped before, in code page 852: still read as the program's own format.
+CP852_EXAMPLE = os.path.join(os.path.dirname(__file__), "..", "fixtures", "dane-cp852.txt")
 
 
 class Terminal(unittest.TestCase):
@@ -44,9 +48,21 @@ class Terminal(unittest.TestCase):
             self.assertEqual(child.exitstatus, 0)
 
     def test_example_vocabulary_right_answers(self):
+        # The shipped example (UTF-8 with a byte-order mark); its old form in code page
+        # 852, the program's own format; and that with a line added in Notepad's ANSI
+        # (code page 1250), read in code page 852 as most of its lines are.
         with open(config.example, "rb") as f:
-            vocabulary = f.read().decode("cp852").replace("\r\n", "\n").split("\n")
-        with Folder(copy_from=config.example) as folder:
+            example = f.read()
+        with open(CP852_EXAMPLE, "rb") as f:
+            old = f.read()
+        added = old.rstrip(b"\r\n") + b"\r\n" + "żaba,frog".encode("cp1250")
+        for content, encoding in ((example, "utf-8-sig"), (old, "cp852"), (added, "cp852")):
+            with self.subTest(encoding=encoding, lines=content.count(b"\n")):
+                self.example_right_answers(content, encoding)
+
+    def example_right_answers(self, content, encoding):
+        vocabulary = content.decode(encoding).replace("\r\n", "\n").split("\n")
+        with Folder(content) as folder:
             child = spawn(folder, **UTF8)
             child.expect_exact(b"?: ")
             child.sendline(b"3")
@@ -129,20 +145,26 @@ class Encodings(unittest.TestCase):
     def test_utf8_file_on_utf8_terminal(self):
         self.drill(POLISH.encode("utf-8"), "C.UTF-8", "utf-8")
 
-    def test_files_on_code_page_852_terminal(self):
-        # Each line valid UTF-8 is read as UTF-8, any other as code page 852, a BOM at the
-        # start dropped; the terminal gets code page 852 and types it.
+    def test_notepads_files_on_utf8_and_code_page_852_terminals(self):
+        # Each line valid UTF-8 is read as UTF-8, the others in one code page (852, or
+        # Notepad's ANSI, 1250), a BOM at the start dropped, UTF-16 with its mark as
+        # UTF-8; the terminal gets its own encoding and types it.
         lines = POLISH.split("\n")
+        crlf = POLISH.replace("\n", "\r\n")
         files = {
             "code page 852": POLISH.encode("cp852"),
             "UTF-8": POLISH.encode(),
             "UTF-8 with a BOM": b"\xef\xbb\xbf" + POLISH.encode(),
             "mixed": b"\r\n".join([lines[0].encode("cp852"), lines[1].encode(),
                                     lines[2].encode("cp852")]),
+            "code page 1250 (ANSI), CR LF": crlf.encode("cp1250"),
+            "UTF-16 LE (Unicode), CR LF": b"\xff\xfe" + crlf.encode("utf-16-le"),
+            "UTF-16 BE (Unicode big endian)": b"\xfe\xff" + crlf.encode("utf-16-be"),
         }
-        for name, content in files.items():
-            with self.subTest(file=name):
-                self.drill(content, "pl_PL.CP852", "cp852")
+        for locale, encoding in (("pl_PL.CP852", "cp852"), ("C.UTF-8", "utf-8")):
+            for name, content in files.items():
+                with self.subTest(file=name, terminal=locale):
+                    self.drill(content, locale, encoding)
 
     def test_listing_and_lacking_characters_on_code_page_852_terminal(self):
         # After a wrong answer the listing in code page 852, no BOM in it; a character

@@ -91,6 +91,12 @@ def pe_symbols(exe):
     return struct.unpack_from("<II", exe, pe + 4 + 8)
 
 
+# The shipped example: UTF-8 with a byte-order mark.
+with open(os.path.join(SOURCE, "examples", "dane.txt"), "rb") as example_file:
+    EXAMPLE = example_file.read()
+assert EXAMPLE.startswith(b"\xef\xbb\xbf"), "examples/dane.txt is UTF-8 with a mark"
+
+
 class WindowsZip(unittest.TestCase):
     def test_contents_for_a_windows_user(self):
         path = only("windows/kestrino-*-windows.zip")
@@ -106,6 +112,9 @@ class WindowsZip(unittest.TestCase):
             exe = archive.read(folder + "kestrino.exe")
             guide = archive.read(folder + "CZYTAJ.TXT")
             licence = archive.read(folder + "LICENSE.TXT")
+            example = archive.read(folder + "dane.txt")
+        # The example in UTF-8 with a byte-order mark, as every Notepad opens and saves it.
+        self.assertEqual(example, EXAMPLE)
         # The licence with CR LF line ends, as Notepad shows it.
         self.assertNotIn(b"\n", licence.replace(b"\r\n", b""))
         self.assertEqual(licence.replace(b"\r\n", b"\n").decode(), LICENCE)
@@ -181,6 +190,8 @@ class DebianPackage(unittest.TestCase):
                      "usr/share/doc/kestrino/changelog.Debian.gz", "usr/share/doc/kestrino/README",
                      "usr/share/doc/kestrino/examples/dane.txt"):
             self.assertTrue(os.path.isfile(self.path(name)), name)
+        with open(self.path("usr/share/doc/kestrino/examples/dane.txt"), "rb") as f:
+            self.assertEqual(f.read(), EXAMPLE)  # UTF-8 with a byte-order mark
         sections = subprocess.run(["readelf", "-S", self.path("usr/bin/kestrino")],
                                   capture_output=True, text=True, check=True).stdout
         self.assertNotIn(".symtab", sections)  # stripped

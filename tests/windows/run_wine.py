@@ -157,6 +157,8 @@ def saved_as(w):
         "UTF-8 (Notepad)": (pair.encode(), 2),
         "UTF-8 with a BOM": (b"\xef\xbb\xbf" + pair.encode(), 2),
         "mixed": (pair.encode("cp852") + b"\r\n" + pair.encode(), 4),
+        "code page 1250 (Notepad's ANSI)": (pair.encode("cp1250"), 2),
+        "UTF-16 LE (Notepad's Unicode)": (b"\xff\xfe" + pair.encode("utf-16-le"), 2),
     }
 
 
@@ -242,6 +244,9 @@ class WineConsole(unittest.TestCase):
 
     def test_utf8_console_code_page_65001(self):
         self.console_table("en_US.UTF-8", code_page=65001)
+
+    def test_central_european_console_code_page_1250(self):
+        self.console_table("pl_PL.UTF-8", code_page=1250)
 
     def test_control_characters_in_words_are_shown_as_text(self):
         # A CR, a backspace and a bell inside a word: shown in caret form, nothing moves,
