@@ -244,10 +244,18 @@ bool has_variable(const char *name) {
 
 // Whether the terminal named `term` is known to put the user's title back (it has a
 // title stack: CSI 22 t saves the title, CSI 23 t restores it). The name in TERM alone
-// cannot tell: mosh, Konsole, Windows Terminal and a bare ssh session all say
-// xterm-256color, and none of them has a stack. So a terminal counts only where it
+// cannot tell: mosh, Konsole, Windows Terminal, QTerminal and a bare ssh session all
+// say xterm-256color, and none of them has a stack. So a terminal counts only where it
 // names itself: by a TERM that only it uses, or by a variable of its own. Where it
 // cannot be told, no title is set: the user's stays as it was.
+//
+// What names the innermost terminal goes first. TERM is always its own. Its variables
+// are not: a terminal started from another inherits the other's, and a terminal
+// without a stack may have one's beside its own (zutty or QTerminal started from GNOME
+// Terminal have VTE_VERSION). So a variable of a terminal without a stack wins over one
+// of a terminal with a stack: an xterm started from Konsole gets no title, which is the
+// safe side, and so does QTerminal, which sets nothing of its own, started from
+// Konsole (from GNOME Terminal nothing tells it).
 bool puts_title_back(std::string_view term) {
     auto named = [&](std::string_view name) {
         return term == name ||
@@ -260,18 +268,18 @@ bool puts_title_back(std::string_view term) {
         return true;
     if (named("screen"))
         return has_variable("TMUX") && !has_variable("STY");
+    if (named("xterm-kitty") || named("foot") || named("alacritty") || named("mlterm"))
+        return true;
     if (named("dvtm") || named("linux") || term.starts_with("rxvt") || named("st"))
         return false;
-    // Terminals without a stack that say xterm. Their variables are inherited by what
-    // starts from them (an xterm started from Konsole has both), so these win.
-    const char *program = std::getenv("TERM_PROGRAM");
+    const char *program_value = std::getenv("TERM_PROGRAM");
+    const std::string_view program = program_value ? program_value : "";
     if (has_variable("KONSOLE_VERSION") || has_variable("WT_SESSION") ||
-        (program && std::string_view(program) == "Apple_Terminal"))
+        has_variable("ZUTTY_VERSION") || program == "Apple_Terminal")
         return false;
-    if (named("xterm-kitty") || named("foot") || named("alacritty"))
-        return true;
     return has_variable("XTERM_VERSION") || has_variable("VTE_VERSION") ||
-           has_variable("KITTY_WINDOW_ID") || has_variable("ALACRITTY_WINDOW_ID");
+           has_variable("KITTY_WINDOW_ID") || has_variable("ALACRITTY_WINDOW_ID") ||
+           has_variable("MLTERM") || has_variable("TERMINOLOGY") || program == "terminology";
 }
 
 // `sequence` without the title stack's CSI 22 ... t and CSI 23 ... t (xterm's entry
