@@ -282,6 +282,22 @@ bool puts_title_back(std::string_view term) {
            has_variable("MLTERM") || has_variable("TERMINOLOGY") || program == "terminology";
 }
 
+// Whether the terminal's cursor would not be seen on the drill's black, and reverse
+// video shows it. rxvt-unicode draws its cursor in its default foreground colour,
+// unless the user gave it one (cursorColor): as it comes, black on white, the cursor
+// is black, and answers would be typed blind. In reverse video (CSI ? 5 h) it swaps
+// its default colours and draws the cursor in its white; a cursor colour of the
+// user's stays, and so do the drill's colours, which are not the default ones. Its
+// cursor colour itself is never set: rxvt-unicode cannot put the user's back (it has
+// no OSC 112). Its default foreground shows in COLORFGBG, which it sets itself
+// ("0;default;15": colour 0, black); where that does not say black (light text, its
+// own colours, or a session over ssh that does not pass it), nothing is done.
+bool cursor_unseen_on_black(std::string_view term) {
+    const char *colours = std::getenv("COLORFGBG");
+    return term.starts_with("rxvt-unicode") && colours &&
+           std::string_view(colours).starts_with("0;");
+}
+
 // `sequence` without the title stack's CSI 22 ... t and CSI 23 ... t (xterm's entry
 // saves and restores the title with its alternate screen): where the program sets no
 // title, it sends nothing of the stack either.
@@ -325,6 +341,7 @@ streams open_streams() {
             s.enter_alternate.clear(), s.leave_alternate.clear();
     }
     s.title = puts_title_back(term);
+    s.reverse_video = s.colour && cursor_unseen_on_black(term);
     if (!s.title) {
         s.enter_alternate = without_title_stack(s.enter_alternate);
         s.leave_alternate = without_title_stack(s.leave_alternate);
