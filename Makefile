@@ -13,7 +13,7 @@ ASAN_PACKAGES := cmake ninja-build clang libclang-rt-dev libgtest-dev python3 py
 TEST_PACKAGES := $(BUILD_PACKAGES) $(ASAN_PACKAGES) $(PACKAGE_PACKAGES) util-linux locales \
                  locale:pl_PL.UTF-8 locale:en_US.UTF-8 $(WINDOWS_PACKAGES) wine wine64 \
                  $(ARM64_PACKAGES) googletest qemu-user lintian devscripts groff binutils tmux strace \
-                 dvtm screen libncurses-dev mosh
+                 dvtm screen libncurses-dev mosh xvfb rxvt-unicode xterm xdotool imagemagick
 PREFIX ?= /usr/local
 # The packages carry the time of the last commit, so that a commit always packs the same bytes.
 export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 1797235200)
