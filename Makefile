@@ -17,7 +17,8 @@ WORD_LIST_PACKAGES := wpolish hunspell-cs hunspell-sk hunspell-hu hunspell-sl hu
 TEST_PACKAGES := $(BUILD_PACKAGES) $(ASAN_PACKAGES) $(PACKAGE_PACKAGES) util-linux locales \
                  locale:pl_PL.UTF-8 locale:en_US.UTF-8 $(WINDOWS_PACKAGES) wine wine64 \
                  $(ARM64_PACKAGES) googletest qemu-user lintian devscripts groff binutils tmux strace \
-                 dvtm screen libncurses-dev mosh man-db $(WORD_LIST_PACKAGES)
+                 dvtm screen libncurses-dev mosh man-db xvfb rxvt-unicode xterm xdotool imagemagick \
+                 $(WORD_LIST_PACKAGES)
 PREFIX ?= /usr/local
 # The packages carry the time of the last commit, so that a commit always packs the same bytes.
 export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 1797235200)

@@ -9,10 +9,13 @@
 //                         each on black (40); ESC [ 0 m puts the terminal's own back
 //   ESC [ ? 1049 h / l    enter / leave the alternate screen (the main screen and its
 //                         scrollback are kept aside meanwhile, with the cursor)
+//   ESC [ ? 5 h / l       reverse video on / off: the terminal's default colours swapped,
+//                         where that shows its cursor on the drill's black
 //   ESC [ H               cursor to the top left
 //   ESC [ 2 J             erase the display (painted in the current background)
 // The whole dialogue is on the alternate screen: the first bytes written save the title
-// and enter it, and the hand-back (the same bytes on every way out) leaves it, puts the
+// and enter it (and turn reverse video on), and the hand-back (the same bytes on every
+// way out) undoes them in turn: reverse video off, off the alternate screen, the
 // terminal's colours and the title back. What lasts (the target and the summary, or a
 // failure's message) is written on the user's screen afterwards, below the shell's
 // lines. The alternate screen is entered and left as the terminal's terminfo entry
@@ -62,16 +65,21 @@ constexpr scheme_codes codes_of(colour_scheme s) {
 constexpr std::string_view erase_all = "\x1b[H\x1b[2J";
 constexpr std::string_view save_title = "\x1b[22;0t", restore_title = "\x1b[23;0t";
 
-// Taking the terminal: the title saved, the alternate screen entered.
-std::string take_bytes(const console &c) {
-    std::string bytes(c.terminal.title_stack ? save_title : "");
-    return bytes + c.terminal.enter_alternate;
+// The alternate screen entered, and reverse video turned on where the console uses it.
+std::string enter_screen(const console &c) {
+    return c.terminal.enter_alternate + (c.terminal.reverse_video ? "\x1b[?5h" : "");
 }
 
-// Handing it back, the same bytes on every way out: off the alternate screen, the
-// terminal's own colours, the title back.
+// Taking the terminal: the title saved, the drill's screen entered.
+std::string take_bytes(const console &c) {
+    std::string bytes(c.terminal.title_stack ? save_title : "");
+    return bytes + enter_screen(c);
+}
+
+// Handing it back, the same bytes on every way out: reverse video off, off the
+// alternate screen, the terminal's own colours, the title back.
 std::string hand_back_bytes(const console &c) {
-    return c.terminal.leave_alternate + "\x1b[0m" +
+    return (c.terminal.reverse_video ? "\x1b[?5l" : "") + c.terminal.leave_alternate + "\x1b[0m" +
            std::string(c.terminal.title_stack ? restore_title : "");
 }
 
@@ -101,13 +109,13 @@ void repaint(console &c) {
     c.terminal.painted = true;
 }
 
-// What takes the terminal again after a stop: the title saved and set, the alternate
+// What takes the terminal again after a stop: the title saved and set, the drill's
 // screen entered. The console repaints the window itself.
 std::string resume_bytes(const console &c) {
     std::string bytes;
     if (c.terminal.title_stack)
         bytes = std::string(save_title) + "\x1b]2;" + c.terminal.title + "\x07";
-    return bytes + c.terminal.enter_alternate;
+    return bytes + enter_screen(c);
 }
 
 // Makes sure unread input is in `c.in`, waiting for it; false once the input has ended.
@@ -218,6 +226,7 @@ console open_console() {
     c.terminal.enter_alternate = streams.enter_alternate;
     c.terminal.leave_alternate = streams.leave_alternate;
     c.terminal.title_stack = streams.title;
+    c.terminal.reverse_video = streams.reverse_video;
     c.terminal.keys = streams.keys;
     c.terminal.line_editor = streams.line_editor;
     c.terminal.echoes_input = streams.echoes_input;

@@ -59,7 +59,8 @@ struct terminal_state {
     bool colour = true; // false with NO_COLOR: no colour sequences
     // How the alternate screen is entered and left: both empty when there is none.
     std::string enter_alternate = "\x1b[?1049h", leave_alternate = "\x1b[?1049l";
-    bool title_stack = true; // the title can be set, and the user's put back
+    bool title_stack = true;    // the title can be set, and the user's put back
+    bool reverse_video = false; // the drill's screen in the terminal's reverse video mode
     // The terminal's signal keys, read as keys by the line editor (see platform.hpp).
     platform::signal_keys keys;
     // The dialogue text shown since the last clear, written again (from the top of the

@@ -45,6 +45,9 @@ struct streams {
     // the window title can be set and put back (the terminal has a title stack).
     std::string enter_alternate = "\x1b[?1049h", leave_alternate = "\x1b[?1049l";
     bool title = true;
+    // The drill's screen in the terminal's reverse video mode (CSI ? 5 h), where that is
+    // what makes its cursor seen on the drill's black (see posix_terminal.cpp).
+    bool reverse_video = false;
     // With the line editor: the terminal's signal keys, which then arrive as bytes.
     signal_keys keys;
 };

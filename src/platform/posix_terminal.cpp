@@ -244,10 +244,18 @@ bool has_variable(const char *name) {
 
 // Whether the terminal named `term` is known to put the user's title back (it has a
 // title stack: CSI 22 t saves the title, CSI 23 t restores it). The name in TERM alone
-// cannot tell: mosh, Konsole, Windows Terminal and a bare ssh session all say
-// xterm-256color, and none of them has a stack. So a terminal counts only where it
+// cannot tell: mosh, Konsole, Windows Terminal, QTerminal and a bare ssh session all
+// say xterm-256color, and none of them has a stack. So a terminal counts only where it
 // names itself: by a TERM that only it uses, or by a variable of its own. Where it
 // cannot be told, no title is set: the user's stays as it was.
+//
+// What names the innermost terminal goes first. TERM is always its own. Its variables
+// are not: a terminal started from another inherits the other's, and a terminal
+// without a stack may have one's beside its own (zutty or QTerminal started from GNOME
+// Terminal have VTE_VERSION). So a variable of a terminal without a stack wins over one
+// of a terminal with a stack: an xterm started from Konsole gets no title, which is the
+// safe side, and so does QTerminal, which sets nothing of its own, started from
+// Konsole (from GNOME Terminal nothing tells it).
 bool puts_title_back(std::string_view term) {
     auto named = [&](std::string_view name) {
         return term == name ||
@@ -260,18 +268,34 @@ bool puts_title_back(std::string_view term) {
         return true;
     if (named("screen"))
         return has_variable("TMUX") && !has_variable("STY");
+    if (named("xterm-kitty") || named("foot") || named("alacritty") || named("mlterm"))
+        return true;
     if (named("dvtm") || named("linux") || term.starts_with("rxvt") || named("st"))
         return false;
-    // Terminals without a stack that say xterm. Their variables are inherited by what
-    // starts from them (an xterm started from Konsole has both), so these win.
-    const char *program = std::getenv("TERM_PROGRAM");
+    const char *program_value = std::getenv("TERM_PROGRAM");
+    const std::string_view program = program_value ? program_value : "";
     if (has_variable("KONSOLE_VERSION") || has_variable("WT_SESSION") ||
-        (program && std::string_view(program) == "Apple_Terminal"))
+        has_variable("ZUTTY_VERSION") || program == "Apple_Terminal")
         return false;
-    if (named("xterm-kitty") || named("foot") || named("alacritty"))
-        return true;
     return has_variable("XTERM_VERSION") || has_variable("VTE_VERSION") ||
-           has_variable("KITTY_WINDOW_ID") || has_variable("ALACRITTY_WINDOW_ID");
+           has_variable("KITTY_WINDOW_ID") || has_variable("ALACRITTY_WINDOW_ID") ||
+           has_variable("MLTERM") || has_variable("TERMINOLOGY") || program == "terminology";
+}
+
+// Whether the terminal's cursor would not be seen on the drill's black, and reverse
+// video shows it. rxvt-unicode draws its cursor in its default foreground colour,
+// unless the user gave it one (cursorColor): as it comes, black on white, the cursor
+// is black, and answers would be typed blind. In reverse video (CSI ? 5 h) it swaps
+// its default colours and draws the cursor in its white; a cursor colour of the
+// user's stays, and so do the drill's colours, which are not the default ones. Its
+// cursor colour itself is never set: rxvt-unicode cannot put the user's back (it has
+// no OSC 112). Its default foreground shows in COLORFGBG, which it sets itself
+// ("0;default;15": colour 0, black); where that does not say black (light text, its
+// own colours, or a session over ssh that does not pass it), nothing is done.
+bool cursor_unseen_on_black(std::string_view term) {
+    const char *colours = std::getenv("COLORFGBG");
+    return term.starts_with("rxvt-unicode") && colours &&
+           std::string_view(colours).starts_with("0;");
 }
 
 // `sequence` without the title stack's CSI 22 ... t and CSI 23 ... t (xterm's entry
@@ -317,6 +341,7 @@ streams open_streams() {
             s.enter_alternate.clear(), s.leave_alternate.clear();
     }
     s.title = puts_title_back(term);
+    s.reverse_video = s.colour && cursor_unseen_on_black(term);
     if (!s.title) {
         s.enter_alternate = without_title_stack(s.enter_alternate);
         s.leave_alternate = without_title_stack(s.leave_alternate);

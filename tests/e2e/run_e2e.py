@@ -17,7 +17,7 @@ sys.path[:0] = [here, os.path.join(here, "..")]
 import harness  # noqa: E402
 import runner  # noqa: E402
 
-MODULES = ["test_startup", "test_dialogue", "test_terminal", "test_real_terminal", "test_races",
+MODULES = ["test_startup", "test_dialogue", "test_terminal", "test_real_terminal", "test_x_terminal", "test_races",
            "test_hostile"]
 
 if __name__ == "__main__":

@@ -5,12 +5,15 @@ import signal
 import time
 import unittest
 
+import re
+
 import pexpect
+import pyte
 
 import scripted_drill
 
-from harness import (CELL_GREEN, CELL_RED, CELL_YELLOW, KEY_PROMPT, UTF8, XTERM, Folder, Session, config, env,
-                    handed_back, holds, processes)
+from harness import (CELL_GREEN, CELL_RED, CELL_YELLOW, KEY_PROMPT, SANITIZED, UTF8, XTERM, Folder, Session,
+                    config, env, handed_back, holds, processes, shim)
 
 
 class Restore(unittest.TestCase):
@@ -98,10 +101,11 @@ class ShellScreen:
     the program left the terminal as it found it."""
 
     checks = 0
+    terminal = XTERM  # the terminal's environment
 
-    def shell(self, folder, rows=16, columns=70, argv=("/bin/dash", "-i")):
+    def shell(self, folder, rows=16, columns=70, argv=("/bin/dash", "-i"), **extra_env):
         session = Session(list(argv), folder.path,
-                          env(**XTERM, PS1="READY> ", **UTF8), rows, columns)
+                          env(**self.terminal, PS1="READY> ", **UTF8, **extra_env), rows, columns)
         session.wait_for("READY>")
         session.send(b"stty -g > before\n")
         session.wait_for(lambda s: s.text().count("READY>") == 2)
@@ -126,11 +130,12 @@ class ShellScreen:
         session.wait_for(lambda s: s.lines()[s.screen.cursor.y].startswith("READY>"))
 
     def assert_terminal_as_found(self, session):
-        """Back at the shell: main screen, no painted cell, the title and the input
-        mode as they were."""
+        """Back at the shell: main screen, no painted cell, no reverse video, the title
+        and the input mode as they were."""
         self.wait_for_shell(session)
         session.settle()
         self.assertIsNone(session.screen.main)
+        self.assertNotIn(pyte.modes.DECSCNM, session.screen.mode)
         painted = [(y, x) for y, x, c in session.cells() if (c.fg, c.bg) != ("default", "default")]
         self.assertEqual(painted, [], session.text())
         self.assertEqual(session.screen.title, "shell")
@@ -640,6 +645,13 @@ class JobControl(ShellScreen, unittest.TestCase):
                 self.assert_terminal_as_found(session)
 
 
+def started_three_ways(terminals, outside):
+    """Rows of a title table: each terminal's own environment over each outer one's."""
+    return [(what + where, {**outer, **own}, titled)
+            for what, own, each in terminals
+            for (where, outer), titled in zip(outside, each)]
+
+
 class Title(unittest.TestCase):
     """A window title only where the terminal names itself as one that puts the user's
     back (it has a title stack); everywhere else neither a title nor anything of the
@@ -648,20 +660,34 @@ class Title(unittest.TestCase):
     XTERM_256 = {"TERM": "xterm-256color"}
     TMUX = {"TMUX": "/tmp/tmux-0/default,4242,0"}
     STY = {"STY": "4242.pts-0.host"}
+    # Terminals as they set their environment (measured), each alone and started from a
+    # shell of GNOME Terminal (VTE, with a stack) and of Konsole (without one), whose
+    # variables it then inherits; whether it gets a title each way.
+    VTE = {"VTE_VERSION": "7006", "COLORTERM": "truecolor"}
+    KONSOLE = {"KONSOLE_VERSION": "221203", "COLORTERM": "truecolor"}
+    STARTED = [
+        ("xterm", XTERM, (True, True, False)),  # from Konsole only a query could tell
+        ("kitty", dict(TERM="xterm-kitty", KITTY_WINDOW_ID="1"), (True, True, True)),
+        ("mlterm", dict(TERM="mlterm", MLTERM="3.9.0", COLORFGBG="default;default"),
+         (True, True, True)),
+        ("Terminology", dict(XTERM_256, TERMINOLOGY="1", TERM_PROGRAM="terminology",
+                             TERM_PROGRAM_VERSION="1.13.0"), (True, True, False)),
+        ("zutty", dict(XTERM_256, ZUTTY_VERSION="0.14"), (False, False, False)),
+        # QTerminal sets nothing of its own: from GNOME Terminal nothing tells it.
+        ("QTerminal", dict(XTERM_256, COLORFGBG="15;0"), (False, True, False)),
+    ]
     CASES = [
-        ("xterm", XTERM, True),
-        ("VTE (GNOME Terminal, Tilix)", dict(XTERM_256, VTE_VERSION="7006"), True),
-        ("kitty", {"TERM": "xterm-kitty"}, True),
+        ("VTE (GNOME Terminal, Tilix)", dict(XTERM_256, **VTE), True),
         ("kitty, its TERM changed", dict(XTERM_256, KITTY_WINDOW_ID="1"), True),
         ("foot", {"TERM": "foot"}, True),
         ("alacritty", {"TERM": "alacritty"}, True),
+        ("mlterm, its TERM changed", dict(XTERM_256, MLTERM="3.9.0"), True),
         ("tmux", dict(TMUX, TERM="tmux-256color"), True),
         ("tmux, its TERM screen", dict(TMUX, TERM="screen"), True),
-        ("tmux inside Konsole", dict(TMUX, TERM="tmux-256color", KONSOLE_VERSION="230804"), True),
+        ("tmux inside Konsole", dict(TMUX, TERM="tmux-256color", **KONSOLE), True),
         ("mosh or ssh: xterm-256color alone", XTERM_256, False),
         ("xterm alone", {"TERM": "xterm"}, False),
-        ("Konsole", dict(XTERM_256, KONSOLE_VERSION="230804"), False),
-        ("xterm started from Konsole", dict(XTERM, KONSOLE_VERSION="230804"), False),
+        ("Konsole", dict(XTERM_256, **KONSOLE), False),
         ("Windows Terminal", dict(XTERM_256, WT_SESSION="0b4c4a5e-2f1e-4c43-9c52-61f6a1e8c3b1"), False),
         ("Apple's Terminal", dict(XTERM_256, TERM_PROGRAM="Apple_Terminal"), False),
         # Started from a terminal with a stack, whose variable they inherit.
@@ -674,7 +700,8 @@ class Title(unittest.TestCase):
         ("st", dict(XTERM, TERM="st-256color"), False),
         ("dvtm", dict(XTERM, TERM="dvtm-256color"), False),
         ("the Linux console", {"TERM": "linux"}, False),
-    ]
+    ] + started_three_ways(STARTED, (("", {}), (" started from GNOME Terminal", VTE),
+                                     (" started from Konsole", KONSOLE)))
 
     def test_title_by_what_names_the_terminal(self):
         for what, terminal, titled in self.CASES:
@@ -693,6 +720,132 @@ class Title(unittest.TestCase):
                 if not titled:
                     for sequence in (b"\x1b]", b"\x1b[22;", b"\x1b[23;"):
                         self.assertNotIn(sequence, session.raw)
+
+
+# rxvt-unicode as it comes: black on white, as it says in COLORFGBG.
+RXVT = {"TERM": "rxvt-unicode-256color", "COLORFGBG": "0;default;15"}
+# Reverse video off first, then the hand-back as ever (rxvt-unicode's entry leaves the
+# alternate screen with ESC [ r first).
+RXVT_BACK = re.compile(rb"\x1b\[\?5l(?:\x1b\[r)?\x1b\[\?1049l\x1b\[0m")
+
+
+class CursorInRxvt(ShellScreen, unittest.TestCase):
+    """rxvt-unicode draws its cursor in its default foreground, black as it comes, which
+    cannot be seen on the drill's black; in reverse video it draws it in its white. So
+    the drill's screen is in reverse video there, and only there, and every hand-back
+    turns it off before anything else."""
+
+    terminal = RXVT
+    CASES = [
+        ("rxvt-unicode as it comes, black on white", RXVT, True),
+        ("rxvt-unicode -rv, white on black", dict(RXVT, COLORFGBG="15;default;0"), False),
+        ("rxvt-unicode in colours of its own", dict(RXVT, COLORFGBG="default;default"), False),
+        ("rxvt-unicode over ssh, COLORFGBG not passed", {"TERM": "rxvt-unicode-256color"},
+         False),
+        ("rxvt-unicode with NO_COLOR", dict(RXVT, NO_COLOR="1"), False),
+        ("xterm started from rxvt-unicode", dict(RXVT, **XTERM), False),
+        ("tmux inside rxvt-unicode", dict(RXVT, TERM="tmux-256color", TMUX="/tmp/tmux-0/x,1,0"),
+         False),
+        ("QTerminal, black on white", dict(TERM="xterm-256color", COLORFGBG="0;15"), False),
+    ]
+
+    def assert_each_take_handed_back(self, session):
+        """Every take and retake turned reverse video on, and each hand-back off, with
+        the rest of the hand-back right after it."""
+        raw = session.raw
+        takes = raw.count(b"\x1b[?1049h\x1b[?5h")
+        self.assertGreater(takes, 0)
+        self.assertEqual((raw.count(b"\x1b[?5h"), raw.count(b"\x1b[?5l"),
+                          len(RXVT_BACK.findall(raw))), (takes, takes, takes), raw)
+
+    def test_reverse_video_only_where_it_shows_the_cursor(self):
+        for what, terminal, reversed_ in self.CASES:
+            with self.subTest(what), Folder(b"kot") as folder:
+                session = Session([config.command], folder.path, env(**terminal, **UTF8), 24, 80)
+                session.wait_for("?:")
+                session.send(b"1\r")
+                session.wait_for("kot:")
+                self.assertEqual(pyte.modes.DECSCNM in session.screen.mode, reversed_)
+                session.send(b"kot\r")
+                session.wait_for("klawisz")
+                session.send(b"q")
+                self.assertEqual(session.finish(), 0)
+                self.assertNotIn(pyte.modes.DECSCNM, session.screen.mode)
+                if reversed_:
+                    self.assert_each_take_handed_back(session)
+                else:
+                    self.assertNotIn(b"\x1b[?5", session.raw)
+
+    def test_every_way_out(self):
+        def to_the_end(session):
+            session.send(b"kot\n")
+            session.wait_for("klawisz")
+            session.send(b"q")
+
+        def ctrl_z_and_fg(session):
+            session.send(b"\x1a")
+            self.assert_terminal_as_found(session)  # stopped: reverse video off
+            session.send(b"fg\n")
+            session.wait_for(lambda s: s.screen.main is not None and "kot:" in s.text())
+            self.assertIn(pyte.modes.DECSCNM, session.screen.mode)
+            to_the_end(session)
+
+        def sigterm(session):
+            for p in processes():
+                if p.parent == session.child.pid and p.name == "kestrino":
+                    os.kill(p.pid, signal.SIGTERM)
+
+        ways = [("a normal end", to_the_end, 0), ("Ctrl+C", lambda s: s.send(b"\x03"), 130),
+                ("Ctrl+Z and fg", ctrl_z_and_fg, 0), ("SIGTERM", sigterm, 143)]
+        for what, way_out, status in ways:
+            with self.subTest(what), Folder(b"kot") as folder:
+                session = self.shell(folder)
+                self.start(session, b"1")
+                self.assertIn(pyte.modes.DECSCNM, session.screen.mode)
+                mark = len(session.raw)
+                way_out(session)
+                self.wait_for_shell(session)
+                session.send(b"echo status=$?\n")
+                session.wait_for("status=%d" % status)
+                self.assert_terminal_as_found(session)
+                self.assert_each_take_handed_back(session)
+                self.assertRegex(session.raw[mark:], RXVT_BACK)
+                session.send(b"exit\n")
+                session.finish()
+
+    @unittest.skipIf(SANITIZED, "the sanitizer's runtime must be loaded first")
+    def test_memory_running_out_at_an_answer(self):
+        # A failure while the drill's screen is up: the last allocation, counting down
+        # from the end of a whole dialogue, that fails once the answer is typed.
+        with Folder(b"kot") as folder:
+            count_file = os.path.join(folder.path, "allocations")
+            shim_env = dict(RXVT, LD_PRELOAD=shim("throw_at.so"), THROW_COUNT=count_file)
+
+            def run(extra):
+                session = Session([config.command], folder.path,
+                                  env(**shim_env, **extra, **UTF8), 24, 80)
+                steps = [("?:", b"1\r"), ("kot:", b"kot\r"), ("klawisz", b"q")]
+                answered = False
+                deadline = time.monotonic() + 60
+                while session.pump(0.02):
+                    self.assertLess(time.monotonic(), deadline, session.text())
+                    if steps and steps[0][0] in session.text():
+                        answered |= steps[0][0] == "kot:"
+                        session.send(steps.pop(0)[1])
+                return session, session.finish(), answered
+
+            self.assertEqual(run({})[1], 0)
+            with open(count_file) as f:
+                count = int(f.read())
+            for n in range(count, 0, -1):
+                session, status, answered = run({"THROW_AT": str(n)})
+                if answered and status == 3 and "klawisz" not in session.text():
+                    break
+            else:
+                self.fail("no allocation fails at the answer")
+            self.assertNotIn(pyte.modes.DECSCNM, session.screen.mode)
+            self.assertIsNone(session.screen.main)
+            self.assert_each_take_handed_back(session)
 
 
 class DisabledSignalKeys(ShellScreen, unittest.TestCase):
