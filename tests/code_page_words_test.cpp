@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -48,7 +49,7 @@ bool convert(std::string_view text, const char *from, const char *to, std::strin
 struct word_list {
     const char *language, *path, *encoding;
     bool hunspell;
-    bool gated; // the figures must hold; otherwise they are only printed
+    bool gated; // the code page 1250 figures must hold; otherwise they are only printed
 };
 
 // The list's words that hold a letter outside ASCII (the others are UTF-8 in any file
@@ -90,8 +91,11 @@ TEST(CodePageOfRealWords, Cp852AlwaysAndCp1250FromThreeLines) {
         {"Croatian (hunspell-hr)", "/usr/share/hunspell/hr_HR.dic", "UTF-8", true, false},
         {"German (hunspell-de-de)", "/usr/share/hunspell/de_DE.dic", "UTF-8", true, false},
     };
-    constexpr int files = 1000; // of each size, in each code page
-    const int sizes[] = {1, 3, 10, 30};
+    // Of each size, in each code page; KESTRINO_CODE_PAGE_FILES asks for more, to measure
+    // a change to the weights (20000 take some ten seconds).
+    const char *const asked = std::getenv("KESTRINO_CODE_PAGE_FILES");
+    const int files = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 1000;
+    const int sizes[] = {1, 2, 3, 10, 30};
     std::printf("files of each size read right, of %d (a code page 852 file read as 852;\n"
                 "a code page 1250 file read as 1250):\n",
                 files);
@@ -123,13 +127,12 @@ TEST(CodePageOfRealWords, Cp852AlwaysAndCp1250FromThreeLines) {
                 ASSERT_EQ(parse_vocabulary(in1250, v1250), load_status::loaded);
                 right[0] += v852.single_byte == text_encoding::cp852;
                 right[1] += v1250.single_byte == text_encoding::cp1250;
-                if (list.gated) {
-                    EXPECT_EQ(v852.single_byte, text_encoding::cp852)
-                        << list.language << ", read as 1250: " << testing::PrintToString(in852);
-                    if (size >= 10) {
-                        EXPECT_EQ(v1250.single_byte, text_encoding::cp1250)
-                            << list.language << ", read as 852: " << testing::PrintToString(in1250);
-                    }
+                // Code page 852 is the program's own format: whatever the language.
+                EXPECT_EQ(v852.single_byte, text_encoding::cp852)
+                    << list.language << ", read as 1250: " << testing::PrintToString(in852);
+                if (list.gated && size >= 10) {
+                    EXPECT_EQ(v1250.single_byte, text_encoding::cp1250)
+                        << list.language << ", read as 852: " << testing::PrintToString(in1250);
                 }
             }
             std::printf(" %2d lines: 852 %4d, 1250 %4d;", size, right[0], right[1]);

@@ -505,14 +505,16 @@ TEST(VocabularyEncoding, SingleByteCodePageOfTheFile) {
                       zaba1250 = "\xbf"
                                  "aba,frog";
     const sides polish = {{"łódź", "boat"}, {"żółw", "turtle"}};
-    // A long line of code page 852 letters: more evidence than the two short lines of
-    // 1250 together, but one line against two.
+    // A long line of code page 852 letters: more evidence than the short lines of 1250
+    // together, but one line against three.
     std::string long852 = "x,";
     for (int k = 0; k < 8; ++k)
         long852 += "\xbe\xa2\x88w \x88\xa2"
                    "d\xab ";
     const row rows[] = {
         {"Notepad's ANSI", lodz1250 + "\r\n" + zolw1250, text_encoding::cp1250, polish},
+        // ż ó ł of 1250 are ┐ ˛ │ in 852, what no word holds: one line decides.
+        {"Notepad's ANSI, one line alone", zolw1250, text_encoding::cp1250, {{"żółw", "turtle"}}},
         {"code page 852", lodz852 + "\r\n" + zolw852, text_encoding::cp852, polish},
         {"code page 852, one letter", "\xbe", text_encoding::cp852, {{"ż", "ż"}}},
         {"code page 852, Czech",
@@ -533,11 +535,29 @@ TEST(VocabularyEncoding, SingleByteCodePageOfTheFile) {
          text_encoding::cp1250,
          {{"łódź", "boat"}, {"żółw", "turtle"}, {"ľaba", "frog"}}},
         {"most of the lines, not the longest",
-         lodz1250 + "\r\n" + zolw1250 + "\r\n" + long852,
+         lodz1250 + "\r\n" + zolw1250 + "\r\n" + zaba1250 + "\r\n" + long852,
          text_encoding::cp1250,
          {{"łódź", "boat"},
           {"żółw", "turtle"},
+          {"żaba", "frog"},
           {"x", test::as_utf8(long852.substr(2), text_encoding::cp1250)}}},
+        // What reads as 1250 too: ß (E1, á in 1250) after a vowel, as German has it;
+        // a capital ending an abbreviation (ObÚ, Obé in 1250); ° before C (řC).
+        {"code page 852, German ß",
+         "Au\xe1"
+         "en,outside\r\nStra\xe1"
+         "e,street\r\nhei\xe1,hot",
+         text_encoding::cp852,
+         {{"Außen", "outside"}, {"Straße", "street"}, {"heiß", "hot"}}},
+        {"code page 852, one line alone: an abbreviation",
+         "Ob\xe9,municipal office",
+         text_encoding::cp852,
+         {{"ObÚ", "municipal office"}}},
+        {"code page 852, one line alone: degrees",
+         "\xf8"
+         "C,Celsius",
+         text_encoding::cp852,
+         {{"°C", "Celsius"}}},
         {"UTF-8 lines stay UTF-8",
          "żółw,turtle\r\n" + lodz1250 + "\r\n" + zaba1250,
          text_encoding::cp1250,

@@ -225,8 +225,7 @@ text_encoding decide_single_byte(const vocabulary &v) {
         while (z < end && !is_single_byte(entries[z]))
             ++z;
         if (z < end) {
-            const int e = cp1250_evidence(line(v, static_cast<std::int32_t>(z)));
-            evidence += std::clamp(e, -line_evidence_cap, line_evidence_cap);
+            evidence += cp1250_evidence(line(v, static_cast<std::int32_t>(z)));
         }
     }
     return evidence > cp1250_margin ? text_encoding::cp1250 : text_encoding::cp852;
