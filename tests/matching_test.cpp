@@ -114,7 +114,7 @@ std::string reference_listing(const std::vector<test::reference_entry> &entries,
 // the twins differ, and each is as the rule says.
 TEST(Matching, Cp852LinesAcceptWhatTheirUtf8TwinsAccept) {
     // żółw,turtle / łódź,boat / żółw,tortoise / boat,łódka / ŁÓDŹ,BOAT / kot / a long
-    // right side of 'ż'
+    // right side of 'ż' / kąt,angle?
     const std::string zs(100000, '\xbe');
     const std::string cp852_lines[] = {"\xbe\xa2\x88w,turtle",
                                        "\x88\xa2"
@@ -125,7 +125,8 @@ TEST(Matching, Cp852LinesAcceptWhatTheirUtf8TwinsAccept) {
                                        "\x9d\xe0"
                                        "D\x8d,BOAT",
                                        "kot",
-                                       "long," + zs};
+                                       "long," + zs,
+                                       "k\xa5t,angle?"};
     std::string cp852_file, utf8_file;
     for (const std::string &l : cp852_lines) {
         cp852_file += l + "\r\n";
@@ -145,8 +146,10 @@ TEST(Matching, Cp852LinesAcceptWhatTheirUtf8TwinsAccept) {
     std::string z99999;
     for (int i = 0; i < 99999; ++i)
         z99999 += "ż";
-    std::vector<std::string> candidates = {"",     "x",    "łódz", "\xe2\x82\xac", "\xff",
-                                           "\xbe", "\xc5", z99999, z99999 + "ż",   "\xbe\xa2\x88w"};
+    // The last, angle€, has no code page 852 form.
+    std::vector<std::string> candidates = {
+        "",     "x",          "łódz",          "\xe2\x82\xac",     "\xff", "\xbe", "\xc5",
+        z99999, z99999 + "ż", "\xbe\xa2\x88w", "angle\xe2\x82\xac"};
     for (const vocabulary *v : {&cp, &utf})
         for (std::int32_t z = 0; z < v->numoflines; ++z) {
             candidates.emplace_back(half1(*v, z));
