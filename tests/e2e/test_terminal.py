@@ -368,6 +368,11 @@ class UserScreen(ShellScreen, unittest.TestCase):
             session.send(long + b"\x01X")  # 55 cells from column 5: three rows
             session.wait_for("kot: Xabcdefghij")
             self.assertIn("efghijabcdefghij", session.text().replace("\n", ""))
+            # Ctrl+U: the rows it wrapped onto are erased with it. Then typed again.
+            session.send(b"\x15")
+            session.wait_for(lambda s: s.text().rstrip().endswith("kot:"))
+            session.send(long + b"\x01X")
+            session.wait_for("kot: Xabcdefghij")
             session.send(b"\n")
             session.wait_for("Źle")
             self.assertIn("kot: X" + (long.decode()), session.text().replace("\n", ""))
@@ -698,16 +703,19 @@ class Title(unittest.TestCase):
 class DisabledSignalKeys(ShellScreen, unittest.TestCase):
     """A signal key the terminal has disabled (stty intr undef: _POSIX_VDISABLE, a NUL
     byte on Linux) is no key: Ctrl+Space, which types a NUL, neither ends nor stops the
-    drill. From a shell with job control, where a stop would show."""
+    drill; with all of them off (stty -isig) Ctrl+C and Ctrl+\\ are keys the line
+    ignores. From a shell with job control, where a stop would show."""
 
     def test_each_disabled_key(self):
-        for name in ("intr", "quit", "susp"):
-            with self.subTest(name), Folder(b"kot") as folder:
+        rows = [("intr undef", b"\x00"), ("quit undef", b"\x00"), ("susp undef", b"\x00"),
+                ("-isig", b"\x03\x1c")]
+        for setting, keys in rows:
+            with self.subTest(setting), Folder(b"kot") as folder:
                 session = self.shell(folder)
-                session.send(b"stty %s undef\n" % name.encode())
+                session.send(b"stty %s\n" % setting.encode())
                 session.wait_for(lambda s: s.text().count("READY>") == 3)
                 self.start(session, b"1")
-                session.send(b"k\x00ot\r")
+                session.send(b"k" + keys + b"ot\r")
                 session.wait_for("klawisz")
                 session.send(b"q")
                 self.wait_for_shell(session)
