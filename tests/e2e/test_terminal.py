@@ -490,7 +490,12 @@ class UserScreen(ShellScreen, unittest.TestCase):
 class JobControl(ShellScreen, unittest.TestCase):
     """Ctrl+Z, fg and bg from an interactive bash, with the drill started directly and
     under wrappers. Outside an interactive shell the kernel discards a stop signal (the
-    process group is orphaned), so nothing less tests job control."""
+    process group is orphaned), so nothing less tests job control.
+
+    bash reports a job's changes before its next prompt, not at once (set -b): at once,
+    it writes the report from its signal handler, and now and then, once the drill had
+    stopped again in the background, it took the next line typed and then read no more
+    input (the line after it was left echoed by the terminal, never run)."""
 
     @staticmethod
     def stop(session):
@@ -504,24 +509,44 @@ class JobControl(ShellScreen, unittest.TestCase):
         session.send(b"\n")
 
     @staticmethod
+    def job(session):
+        """The job's processes (the drill, and a wrapper): all in the shell's session
+        but the shell. For each its pid and whether it is stopped."""
+        return [(p.pid, p.state == "T") for p in processes()
+                if p.session == session.child.pid and p.pid != session.child.pid]
+
+    @staticmethod
+    def runs(pid):
+        """How often the process has given up the processor: it grows once a process
+        continued has run."""
+        try:
+            with open("/proc/%d/status" % pid) as f:
+                return sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
+        except OSError:
+            return -1
+
+    @staticmethod
     def continue_in_background(session):
-        """bg: waits for the shell's report that the drill has stopped again, then asks
-        for a fresh prompt. The report is looked for in what the shell writes after bg
-        only: an earlier one may still stand on the screen. bash writes it below the
-        prompt it has already shown and does not show the prompt again."""
+        """bg: waits until the drill has run and its whole job is stopped again, then
+        asks for a fresh prompt, before which the shell reports the stop. The report is
+        looked for in what the shell writes after bg only: an earlier one may still
+        stand on the screen."""
+        drill = [p.pid for p in processes()
+                 if p.session == session.child.pid and p.name == "kestrino"]
+        assert drill, "the drill is not running"
+        ran = {pid: JobControl.runs(pid) for pid in drill}
         mark = len(session.raw)
         session.send(b"bg\n")
-        session.wait_for(lambda s: b"Stopped" in s.raw[mark:])
-        session.settle()
+        session.wait_for(lambda s: all(JobControl.runs(pid) > ran[pid] for pid in drill) and all(
+            stopped for _, stopped in JobControl.job(s)))
         session.send(b"\n")
+        session.wait_for(lambda s: b"Stopped" in s.raw[mark:])
 
     def rounds_of_ctrl_z_and_fg_then_kill(self, command, kill_in_background=False):
         with Folder(b"kot") as folder:
             with open(os.path.join(folder.path, "drill.mk"), "w") as f:
                 f.write("run:\n\t%s || test $$? -eq 2\n" % config.command)
             session = self.shell(folder, argv=("/bin/bash", "--norc", "--noprofile", "-i"))
-            session.send(b"set -b\n")  # job changes reported at once
-            self.wait_for_shell(session)
             self.start(session, b"9", command)
             for background in (False, True, False, False, False):
                 self.stop(session)
@@ -569,8 +594,6 @@ class JobControl(ShellScreen, unittest.TestCase):
         # and fg brings the drill back as it was.
         with Folder(b"kot") as folder:
             session = self.shell(folder, argv=("/bin/bash", "--norc", "--noprofile", "-i"))
-            session.send(b"set -b\n")
-            self.wait_for_shell(session)
             session.send(b"(printf '1\\n'; sleep 60) | " + config.command.encode() + b"\n")
             session.wait_for(lambda s: s.screen.main is not None and "kot:" in s.text())
             self.stop(session)
@@ -590,8 +613,6 @@ class JobControl(ShellScreen, unittest.TestCase):
         # nothing: the terminal is the shell's.
         with Folder(b"kot") as folder:
             session = self.shell(folder, argv=("/bin/bash", "--norc", "--noprofile", "-i"))
-            session.send(b"set -b\n")
-            self.wait_for_shell(session)
             self.start(session, b"2")
             mark = len(session.raw)
             for p in processes():
