@@ -10,7 +10,7 @@ import pexpect
 import scripted_drill
 
 from harness import (CELL_GREEN, CELL_RED, CELL_YELLOW, KEY_PROMPT, UTF8, XTERM, Folder, Session, config, env,
-                    handed_back, holds, processes)
+                    handed_back, holds, processes, runs)
 
 
 class Restore(unittest.TestCase):
@@ -516,16 +516,6 @@ class JobControl(ShellScreen, unittest.TestCase):
                 if p.session == session.child.pid and p.pid != session.child.pid]
 
     @staticmethod
-    def runs(pid):
-        """How often the process has given up the processor: it grows once a process
-        continued has run."""
-        try:
-            with open("/proc/%d/status" % pid) as f:
-                return sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
-        except OSError:
-            return -1
-
-    @staticmethod
     def continue_in_background(session):
         """bg: waits until the drill has run and its whole job is stopped again, then
         asks for a fresh prompt, before which the shell reports the stop. The report is
@@ -534,10 +524,10 @@ class JobControl(ShellScreen, unittest.TestCase):
         drill = [p.pid for p in processes()
                  if p.session == session.child.pid and p.name == "kestrino"]
         assert drill, "the drill is not running"
-        ran = {pid: JobControl.runs(pid) for pid in drill}
+        ran = {pid: runs(pid) for pid in drill}
         mark = len(session.raw)
         session.send(b"bg\n")
-        session.wait_for(lambda s: all(JobControl.runs(pid) > ran[pid] for pid in drill) and all(
+        session.wait_for(lambda s: all(runs(pid) > ran[pid] for pid in drill) and all(
             stopped for _, stopped in JobControl.job(s)))
         session.send(b"\n")
         session.wait_for(lambda s: b"Stopped" in s.raw[mark:])
