@@ -45,6 +45,7 @@ TEST(ConsoleInput, LinesAsTextModeReadsThem) {
         {"", {std::nullopt}},
         {"\n", {"", std::nullopt}},
         {"dom\r\nkot\n", {"dom", "kot", std::nullopt}},
+        {"\r\n\r\n", {"", "", std::nullopt}},   // an empty answer sent as CR LF
         {"  dom \n", {"  dom ", std::nullopt}}, // blanks stay
         {"a\rb\n", {"a\rb", std::nullopt}},     // a lone CR stays
         {"a\r\r\n", {"a\r", std::nullopt}},
@@ -308,23 +309,28 @@ TEST(ConsoleLineEditor, SignalKeysActAtOnce) {
 
 // In a pause, and at the key prompt: the key acts at once, what was typed before it is
 // kept for the next question, and the program goes on as before (the pause to its end,
-// the key prompt for a key).
+// the key prompt for a key). So also when the suspend key is the terminal's only one
+// (stty intr undef quit undef).
 TEST(ConsoleLineEditor, SignalKeysInAPauseAndAtTheKeyPrompt) {
-    captured t(console_form::terminal, "ab\x1a"
-                                       "c\n");
-    console &c = t.c;
-    c.terminal.line_editor = true;
-    c.terminal.keys = platform::signal_keys{{0x03, 0x1c, 0x1a}};
-    clear_screen(c);
-    write_text(c, "red");
-    sleep_ms(c, 3000);
-    EXPECT_NE(t.r.record.find("<sleep 3000><SIGTSTP>"), std::string::npos) << t.r.record;
-    EXPECT_EQ(read_line(c), "abc");
-    t.r.record.clear();
-    t.r.script = "\x1aq";
-    pause_for_key(c);
-    EXPECT_NE(t.r.record.find("<SIGTSTP>"), std::string::npos) << t.r.record;
-    EXPECT_EQ(c.in_pos, c.in.size()); // the key after it ended the wait
+    const platform::signal_keys key_sets[] = {{{0x03, 0x1c, 0x1a}}, {{-1, -1, 0x1a}}};
+    for (const platform::signal_keys &keys : key_sets) {
+        SCOPED_TRACE(keys.key[0]);
+        captured t(console_form::terminal, "ab\x1a"
+                                           "c\n");
+        console &c = t.c;
+        c.terminal.line_editor = true;
+        c.terminal.keys = keys;
+        clear_screen(c);
+        write_text(c, "red");
+        sleep_ms(c, 3000);
+        EXPECT_NE(t.r.record.find("<sleep 3000><SIGTSTP>"), std::string::npos) << t.r.record;
+        EXPECT_EQ(read_line(c), "abc");
+        t.r.record.clear();
+        t.r.script = "\x1aq";
+        pause_for_key(c);
+        EXPECT_NE(t.r.record.find("<SIGTSTP>"), std::string::npos) << t.r.record;
+        EXPECT_EQ(c.in_pos, c.in.size()); // the key after it ended the wait
+    }
 }
 
 // What the user types is shown through the same filter as words: no typed byte reaches
@@ -342,12 +348,20 @@ TEST(ConsoleLineEditor, TypedTextIsShownThroughTheFilter) {
     EXPECT_EQ(c.terminal.screen, "a\\x9b31mb\n");
 }
 
+// Nor when the window is painted again, as after a stop.
 TEST(ConsoleTerminal, NoColourMeansNoColourSequences) {
-    captured t(console_form::terminal);
+    captured t(console_form::terminal, "k\x1a"
+                                       "ot\n");
     console &c = t.c;
     c.terminal.colour = false;
+    c.terminal.line_editor = true;
+    c.terminal.keys = platform::signal_keys{{0x03, 0x1c, 0x1a}};
     set_scheme(c, colour_scheme::alert);
     EXPECT_EQ(t.r.record, "");
+    clear_screen(c);
+    EXPECT_EQ(read_line(c), "kot");
+    EXPECT_NE(t.r.record.find("<SIGTSTP>"), std::string::npos) << t.r.record;
+    EXPECT_EQ(t.r.record.find("\x1b[0;9"), std::string::npos) << t.r.record;
 }
 
 TEST(ConsolePlain, OnlyTheTextAndTheKeyPrompt) {

@@ -113,6 +113,9 @@ TEST(Cp852, Utf8ValidityAtEveryPositionOfABlock) {
         "\xe2\x96\x91", // valid, for contrast
         "\xf0\x9f\x98\x80",
         "\xc2\x80",
+        "\xd0\xba"
+        "\xe2\x96\x91", // a letter led by D0..DF, then a longer one: a block may begin
+                        // with the letter's second byte
     };
     const std::string fillers[] = {"a", "\xc5\xbc"}; // ASCII, or the letter ż
     for (const std::string &filler : fillers)

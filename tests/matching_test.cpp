@@ -126,8 +126,10 @@ void expect_twins_alike(text_encoding encoding, const std::vector<std::string> &
     std::string z99999;
     for (int i = 0; i < 99999; ++i)
         z99999 += "ż";
-    std::vector<std::string> candidates = {"",     "x",    "łódz", "\xe2\x82\xac", "\xff",
-                                           "\xbe", "\xc5", z99999, z99999 + "ż",   "\xbe\xa2\x88w"};
+    // The last, angle€, has no code page 852 form.
+    std::vector<std::string> candidates = {
+        "",     "x",          "łódz",          "\xe2\x82\xac",     "\xff", "\xbe", "\xc5",
+        z99999, z99999 + "ż", "\xbe\xa2\x88w", "angle\xe2\x82\xac"};
     for (const vocabulary *v : {&cp, &utf})
         for (std::int32_t z = 0; z < v->numoflines; ++z) {
             candidates.emplace_back(half1(*v, z));
@@ -175,7 +177,7 @@ void expect_twins_alike(text_encoding encoding, const std::vector<std::string> &
 // and each is as the rule says.
 TEST(Matching, SingleByteLinesAcceptWhatTheirUtf8TwinsAccept) {
     // żółw,turtle / łódź,boat / żółw,tortoise / boat,łódka / ŁÓDŹ,BOAT / kot / a long
-    // right side of 'ż'; in 1250 also €uro,euro (the euro sign, which 852 lacks).
+    // right side of 'ż' / kąt,angle?; in 1250 also €uro,euro (the euro sign, which 852 lacks).
     struct code_page {
         text_encoding encoding;
         std::vector<std::string> lines;
@@ -190,7 +192,7 @@ TEST(Matching, SingleByteLinesAcceptWhatTheirUtf8TwinsAccept) {
           "dka",
           "\x9d\xe0"
           "D\x8d,BOAT",
-          "kot", "long," + std::string(100000, '\xbe')}},
+          "kot", "long," + std::string(100000, '\xbe'), "k\xa5t,angle?"}},
         {text_encoding::cp1250,
          {"\xbf\xf3\xb3w,turtle",
           "\xb3\xf3"
@@ -200,7 +202,7 @@ TEST(Matching, SingleByteLinesAcceptWhatTheirUtf8TwinsAccept) {
           "dka",
           "\xa3\xd3"
           "D\x8f,BOAT",
-          "kot", "long," + std::string(100000, '\xbf'), "\x80uro,euro"}},
+          "kot", "long," + std::string(100000, '\xbf'), "\x80uro,euro", "k\xb9t,angle?"}},
     };
     for (const code_page &page : code_pages) {
         SCOPED_TRACE(page.encoding == text_encoding::cp852 ? "code page 852" : "code page 1250");

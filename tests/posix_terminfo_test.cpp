@@ -149,5 +149,35 @@ TEST_F(TerminfoFolders, EntriesAreFoundWhereNcursesFindsThem) {
     EXPECT_EQ(linux_console->enter, ""); // it has none: the drill is drawn in place
 }
 
+// $TERMINFO_DIRS, whose folders come before the system's, as ncurses reads it (infocmp
+// finds such an entry in each of these): an entry that lives only there is found,
+// wherever an empty item (the system's folder) stands.
+TEST_F(TerminfoFolders, TerminfoDirsAreLookedIn) {
+    const std::string dvtm = system_entry("dvtm");
+    if (dvtm.empty())
+        GTEST_SKIP() << "no dvtm entry here";
+    const fs::path own = fs::current_path() / "own";
+    fs::create_directories(own / "m");
+    std::ofstream(own / "m" / "mine", std::ios::binary) << dvtm;
+    const char *home = std::getenv("HOME");
+    const std::string saved_home = home ? home : "";
+    ::setenv("HOME", fs::current_path().c_str(), 1); // no ~/.terminfo
+    ::unsetenv("TERMINFO");
+    const std::string o = own.string();
+    for (const std::string &dirs : {o, ":" + o, o + ":", "/nowhere::" + o}) {
+        ::setenv("TERMINFO_DIRS", dirs.c_str(), 1);
+        const auto found = platform::terminfo_alternate_screen("mine");
+        ASSERT_TRUE(found) << dirs;
+        EXPECT_EQ(found->enter, "\x1b"
+                                "7\x1b[?47h")
+            << dirs;
+        const auto system = platform::terminfo_alternate_screen("xterm"); // still found
+        ASSERT_TRUE(system) << dirs;
+        EXPECT_EQ(system->enter, "\x1b[?1049h\x1b[22;0;0t") << dirs;
+    }
+    ::unsetenv("TERMINFO_DIRS");
+    ::setenv("HOME", saved_home.c_str(), 1);
+}
+
 } // namespace
 } // namespace kestrino

@@ -202,6 +202,16 @@ def processes():
                           int(fields[1]), int(fields[3]))
 
 
+def runs(pid):
+    """How often the process has given up the processor: it grows once a process that was
+    continued has run. -1 once it has ended."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            return sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
+    except OSError:
+        return -1
+
+
 class config:
     """Set by run_e2e.py: the program under test and the shipped example vocabulary."""
     program = None

@@ -3,6 +3,9 @@ summary, and Polish words meeting typed answers in one encoding."""
 import io
 import os
 import re
+import shutil
+import subprocess
+import tempfile
 import unittest
 
 import pexpect
@@ -91,9 +94,14 @@ class Terminal(unittest.TestCase):
             self.assertEqual(child.exitstatus, 2)
 
     def test_no_color(self):
+        # Nor when a resize paints the window again.
         with Folder() as folder:
             child = spawn(folder, NO_COLOR="1", **UTF8)
             child.expect_exact(KEY_PROMPT)
+            self.assertNotIn(b"\x1b[0;9", child.before)
+            child.setwinsize(30, 100)
+            child.expect_exact(KEY_PROMPT)
+            self.assertIn(b"\x1b[2J", child.before)
             self.assertNotIn(b"\x1b[0;9", child.before)
             child.send(b"k")
             child.expect(pexpect.EOF)
@@ -186,6 +194,14 @@ class Encodings(unittest.TestCase):
 
     def test_locale_decides_the_console_encoding(self):
         utf8_text = "BŁĄD".encode()
+        # An installed locale goes by its codeset, whatever it is named: one of code page
+        # 852 made here (localedef, from Debian's locales), named without a codeset (a
+        # locale in a folder of LOCPATH is refused under a name whose codeset is another).
+        own = tempfile.mkdtemp(prefix="kestrino-locale-")
+        self.addCleanup(shutil.rmtree, own, True)
+        made = subprocess.run(["localedef", "-i", "pl_PL", "-f", "IBM852",
+                               os.path.join(own, "pl_PL@mine")], capture_output=True)
+        self.assertTrue(os.path.isfile(os.path.join(own, "pl_PL@mine", "LC_CTYPE")), made)
         cases = [
             ({"LC_ALL": "C"}, True),
             ({"LC_ALL": "POSIX"}, True),
@@ -200,6 +216,7 @@ class Encodings(unittest.TestCase):
             ({"LANG": "pl_PL.IBM852"}, False),
             ({"LC_ALL": "pl_PL.cp-852@euro"}, False),
             ({"LC_CTYPE": "pl_PL.CP852", "LANG": "pl_PL.UTF-8"}, False),
+            ({"LOCPATH": own, "LC_ALL": "pl_PL@mine"}, False),
         ]
         for variables, utf8 in cases:
             with Folder() as folder:

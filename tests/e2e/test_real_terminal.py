@@ -10,7 +10,7 @@ import subprocess
 import time
 import unittest
 
-from harness import SANITIZED, Folder, config, env, shim
+from harness import SANITIZED, Folder, config, env, processes, runs, shim
 from tmux_terminal import Tmux
 
 SHELL_LINES = ["SHELL-LINE-%02d" % n for n in (1, 2, 3)]
@@ -174,8 +174,14 @@ class RealTerminal(unittest.TestCase):
             t.wait_for(lambda: not t.alternate() and "Stopped" in t.screen())
             t.wait_for_shell()
             mark = len(self.recorded(t))
+            pid = t.program_pid()
+            ran = runs(pid)
             t.type("bg")
-            # Continued in the background, it stops again before it touches the terminal.
+            # Continued in the background, it stops again before it touches the terminal;
+            # the shell reports that before its next prompt.
+            t.wait_for(lambda: runs(pid) > ran and any(
+                p.pid == pid and p.state == "T" for p in processes()))
+            t.keys("Enter")
             t.wait_for(lambda: t.screen().count("Stopped") >= 2)
             t.type("echo between")
             t.wait_for("\nbetween")

@@ -13,7 +13,7 @@ import pyte
 import scripted_drill
 
 from harness import (CELL_GREEN, CELL_RED, CELL_YELLOW, KEY_PROMPT, SANITIZED, UTF8, XTERM, Folder, Session,
-                    config, env, handed_back, holds, processes, shim)
+                     config, env, handed_back, holds, processes, runs, shim)
 
 
 class Restore(unittest.TestCase):
@@ -373,6 +373,11 @@ class UserScreen(ShellScreen, unittest.TestCase):
             session.send(long + b"\x01X")  # 55 cells from column 5: three rows
             session.wait_for("kot: Xabcdefghij")
             self.assertIn("efghijabcdefghij", session.text().replace("\n", ""))
+            # Ctrl+U: the rows it wrapped onto are erased with it. Then typed again.
+            session.send(b"\x15")
+            session.wait_for(lambda s: s.text().rstrip().endswith("kot:"))
+            session.send(long + b"\x01X")
+            session.wait_for("kot: Xabcdefghij")
             session.send(b"\n")
             session.wait_for("Źle")
             self.assertIn("kot: X" + (long.decode()), session.text().replace("\n", ""))
@@ -490,7 +495,12 @@ class UserScreen(ShellScreen, unittest.TestCase):
 class JobControl(ShellScreen, unittest.TestCase):
     """Ctrl+Z, fg and bg from an interactive bash, with the drill started directly and
     under wrappers. Outside an interactive shell the kernel discards a stop signal (the
-    process group is orphaned), so nothing less tests job control."""
+    process group is orphaned), so nothing less tests job control.
+
+    bash reports a job's changes before its next prompt, not at once (set -b): at once,
+    it writes the report from its signal handler, and now and then, once the drill had
+    stopped again in the background, it took the next line typed and then read no more
+    input (the line after it was left echoed by the terminal, never run)."""
 
     @staticmethod
     def stop(session):
@@ -504,24 +514,34 @@ class JobControl(ShellScreen, unittest.TestCase):
         session.send(b"\n")
 
     @staticmethod
+    def job(session):
+        """The job's processes (the drill, and a wrapper): all in the shell's session
+        but the shell. For each its pid and whether it is stopped."""
+        return [(p.pid, p.state == "T") for p in processes()
+                if p.session == session.child.pid and p.pid != session.child.pid]
+
+    @staticmethod
     def continue_in_background(session):
-        """bg: waits for the shell's report that the drill has stopped again, then asks
-        for a fresh prompt. The report is looked for in what the shell writes after bg
-        only: an earlier one may still stand on the screen. bash writes it below the
-        prompt it has already shown and does not show the prompt again."""
+        """bg: waits until the drill has run and its whole job is stopped again, then
+        asks for a fresh prompt, before which the shell reports the stop. The report is
+        looked for in what the shell writes after bg only: an earlier one may still
+        stand on the screen."""
+        drill = [p.pid for p in processes()
+                 if p.session == session.child.pid and p.name == "kestrino"]
+        assert drill, "the drill is not running"
+        ran = {pid: runs(pid) for pid in drill}
         mark = len(session.raw)
         session.send(b"bg\n")
-        session.wait_for(lambda s: b"Stopped" in s.raw[mark:])
-        session.settle()
+        session.wait_for(lambda s: all(runs(pid) > ran[pid] for pid in drill) and all(
+            stopped for _, stopped in JobControl.job(s)))
         session.send(b"\n")
+        session.wait_for(lambda s: b"Stopped" in s.raw[mark:])
 
     def rounds_of_ctrl_z_and_fg_then_kill(self, command, kill_in_background=False):
         with Folder(b"kot") as folder:
             with open(os.path.join(folder.path, "drill.mk"), "w") as f:
                 f.write("run:\n\t%s || test $$? -eq 2\n" % config.command)
             session = self.shell(folder, argv=("/bin/bash", "--norc", "--noprofile", "-i"))
-            session.send(b"set -b\n")  # job changes reported at once
-            self.wait_for_shell(session)
             self.start(session, b"9", command)
             for background in (False, True, False, False, False):
                 self.stop(session)
@@ -569,8 +589,6 @@ class JobControl(ShellScreen, unittest.TestCase):
         # and fg brings the drill back as it was.
         with Folder(b"kot") as folder:
             session = self.shell(folder, argv=("/bin/bash", "--norc", "--noprofile", "-i"))
-            session.send(b"set -b\n")
-            self.wait_for_shell(session)
             session.send(b"(printf '1\\n'; sleep 60) | " + config.command.encode() + b"\n")
             session.wait_for(lambda s: s.screen.main is not None and "kot:" in s.text())
             self.stop(session)
@@ -590,8 +608,6 @@ class JobControl(ShellScreen, unittest.TestCase):
         # nothing: the terminal is the shell's.
         with Folder(b"kot") as folder:
             session = self.shell(folder, argv=("/bin/bash", "--norc", "--noprofile", "-i"))
-            session.send(b"set -b\n")
-            self.wait_for_shell(session)
             self.start(session, b"2")
             mark = len(session.raw)
             for p in processes():
@@ -851,16 +867,19 @@ class CursorInRxvt(ShellScreen, unittest.TestCase):
 class DisabledSignalKeys(ShellScreen, unittest.TestCase):
     """A signal key the terminal has disabled (stty intr undef: _POSIX_VDISABLE, a NUL
     byte on Linux) is no key: Ctrl+Space, which types a NUL, neither ends nor stops the
-    drill. From a shell with job control, where a stop would show."""
+    drill; with all of them off (stty -isig) Ctrl+C and Ctrl+\\ are keys the line
+    ignores. From a shell with job control, where a stop would show."""
 
     def test_each_disabled_key(self):
-        for name in ("intr", "quit", "susp"):
-            with self.subTest(name), Folder(b"kot") as folder:
+        rows = [("intr undef", b"\x00"), ("quit undef", b"\x00"), ("susp undef", b"\x00"),
+                ("-isig", b"\x03\x1c")]
+        for setting, keys in rows:
+            with self.subTest(setting), Folder(b"kot") as folder:
                 session = self.shell(folder)
-                session.send(b"stty %s undef\n" % name.encode())
+                session.send(b"stty %s\n" % setting.encode())
                 session.wait_for(lambda s: s.text().count("READY>") == 3)
                 self.start(session, b"1")
-                session.send(b"k\x00ot\r")
+                session.send(b"k" + keys + b"ot\r")
                 session.wait_for("klawisz")
                 session.send(b"q")
                 self.wait_for_shell(session)

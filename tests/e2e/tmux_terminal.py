@@ -26,9 +26,6 @@ class Tmux:
                   command)
         self.tmux("set-option", "-g", "history-limit", "5000")
         self.wait_for(lambda: self.screen(joined=True).rstrip().endswith("READY>"))
-        if "bash" in shell[0]:
-            self.type("set -b")  # job changes reported at once
-            self.wait_for(lambda: self.screen(joined=True).count("READY>") == 2)
 
     def tmux(self, *args):
         result = subprocess.run(["tmux", "-f", "/dev/null", "-S", self.socket, *args],
