@@ -123,13 +123,18 @@ class Wine(unittest.TestCase):
 
     def test_words_come_out_and_answers_go_in_as_code_page_852(self):
         # Redirected, the dialogue is code page 852 bytes whatever the file's encoding,
-        # and an answer piped in as code page 852 matches a UTF-8 line of the file.
-        zolw = "żółw".encode("cp852")
-        for name, (dane, _) in saved_as("żółw").items():
-            with self.subTest(file=name):
-                status, out, _ = run(dane, b"1\r\n" + zolw + b"\r\nk")
-                self.assertEqual(status, 0)
-                self.assertIn(b"\r\n" + zolw + b": \r\nDobrze!", out)
+        # and an answer piped in as code page 852 matches a UTF-8 line of the file: in
+        # every form of the file, and as a line of 3000 box-drawing bytes (0xB0), three
+        # bytes each in UTF-8, longer than one read of the pipe.
+        boxes = "░" * 3000
+        cases = [(name, "żółw", dane) for name, (dane, _) in saved_as("żółw").items()]
+        cases.append(("UTF-8 (Notepad)", boxes, (boxes + "," + boxes).encode()))
+        for name, word, dane in cases:
+            with self.subTest(file=name, letters=len(word)):
+                answer = word.encode("cp852")
+                status, out, _ = run(dane, b"1\r\n" + answer + b"\r\nk")
+                self.assertEqual(status, 0, out[-300:])
+                self.assertIn(b"\r\n" + answer + b": \r\nDobrze!", out)
         # A character code page 852 lacks is written as '?'; "???" typed is not that word.
         status, out, _ = run("кот".encode(), b"1\r\n???\r\n")
         self.assertEqual(status, 2)
