@@ -39,6 +39,7 @@ def started_again(attempt):
         result, output = attempt()
         if not tries_left or not failed_to_start(output):
             return result
+        print("Wine failed to start a program; started again", file=sys.stderr)
 
 
 def run(dane, script):
@@ -217,6 +218,7 @@ class WineConsole(unittest.TestCase):
             except Exception:
                 if not tries_left or not any(failed_to_start(s.raw) for s in self.sessions):
                     raise
+                print("Wine failed to start a program; started again", file=sys.stderr)
 
     def started(self, session):
         """A session just started, kept for row_started_again and ended at the end."""
