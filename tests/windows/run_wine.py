@@ -388,26 +388,26 @@ class WineConsole(unittest.TestCase):
                     self.session("кот,кот".encode(), "en_US.UTF-8", code_page), "кот", 2))
 
 
-def colour_of(s, text):
-    """The foreground colour of the first cell of `text` on the screen."""
-    for y, line in enumerate(s.lines()):
-        x = line.find(text)
-        if x >= 0:
-            return s.screen.buffer[y][x].fg
-    raise AssertionError("%r is not on the screen:\n%s" % (text, s.text()))
-
-
 def wait_for_colour(s, text, colour):
     """Waits until the first cell of `text` shows in `colour`: the console paints the
-    window in a command of its own ("color") and the text after it."""
+    window in a command of its own ("color") and the text after it. Fails with the
+    colours it showed in and the bytes that painted it."""
+    seen = []
+
     def shown(s):
-        return any(line.find(text) >= 0 and s.screen.buffer[y][line.find(text)].fg == colour
-                   for y, line in enumerate(s.lines()))
+        for y, line in enumerate(s.lines()):
+            x = line.find(text)
+            if x >= 0:
+                if not seen or seen[-1] != s.screen.buffer[y][x].fg:
+                    seen.append(s.screen.buffer[y][x].fg)
+                return seen[-1] == colour
+        return False
     try:
         s.wait_for(shown)
     except AssertionError:
-        raise AssertionError("%r never showed in %s, but %s:\n%s" % (
-            text, colour, colour_of(s, text), s.text())) from None
+        at = s.raw.find(text.encode())
+        raise AssertionError("%r showed in %s, never in %s; the bytes before it: %r" % (
+            text, seen, colour, s.raw[max(at - 600, 0):at + 40])) from None
 
 
 if __name__ == "__main__":
