@@ -38,6 +38,7 @@ def started_again(attempt):
     for tries_left in (2, 1, 0):
         result, output = attempt()
         if not tries_left or not failed_to_start(output):
+            sys.stderr.buffer.write(output)  # Wine's own messages, for a failure's log
             return result
         print("Wine failed to start a program; started again", file=sys.stderr)
 
