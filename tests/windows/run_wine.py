@@ -24,6 +24,25 @@ import harness as terminal  # noqa: E402
 PROGRAM = None
 
 
+def failed_to_start(output):
+    """Wine starting under load (a new wineserver beside other suites) now and then fails
+    to start a program at all: kestrino.exe, or the cmd of one of its console commands
+    (title, color, cls, pause). That is Wine's, not the program's; a run that shows it is
+    started again, one that fails in any other way fails."""
+    return b"wine: failed to open" in output and b"c0000135" in output
+
+
+def started_again(attempt):
+    """Calls `attempt`, which returns (result, Wine's output), again while the output
+    shows that Wine failed to start a program, three times at most; the last result."""
+    for tries_left in (2, 1, 0):
+        result, output = attempt()
+        if not tries_left or not failed_to_start(output):
+            sys.stderr.buffer.write(output)  # Wine's own messages, for a failure's log
+            return result
+        print("Wine failed to start a program; started again", file=sys.stderr)
+
+
 def run(dane, script):
     """Runs the program in a fresh folder; returns its status, output and dane.txt after."""
     folder = tempfile.mkdtemp(prefix="kestrino-wine-")
@@ -32,8 +51,12 @@ def run(dane, script):
         if dane is not None:
             with open(path, "wb") as f:
                 f.write(dane)
-        result = subprocess.run(["wine", PROGRAM], cwd=folder, input=script,
-                                capture_output=True, timeout=120)
+
+        def attempt():
+            result = subprocess.run(["wine", PROGRAM], cwd=folder, input=script,
+                                    capture_output=True, timeout=120)
+            return result, result.stderr
+        result = started_again(attempt)
         after = None
         if os.path.exists(path):
             with open(path, "rb") as f:
@@ -51,18 +74,23 @@ def run_into_open_pipe(script):
     try:
         with open(os.path.join(folder, "dane.txt"), "wb") as f:
             f.write(b"kot")
-        child = subprocess.Popen(["wine", PROGRAM], cwd=folder, stdin=subprocess.PIPE,
-                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        child.stdin.write(script)
-        child.stdin.flush()
-        try:
-            status = child.wait(timeout=120)
-        except subprocess.TimeoutExpired:
-            status = None
-        finally:
-            child.kill()
-            child.stdin.close()
-        return status, child.stdout.read()
+
+        def attempt():
+            with tempfile.TemporaryFile() as errors:
+                child = subprocess.Popen(["wine", PROGRAM], cwd=folder, stdin=subprocess.PIPE,
+                                         stdout=subprocess.PIPE, stderr=errors)
+                child.stdin.write(script)
+                child.stdin.flush()
+                try:
+                    status = child.wait(timeout=120)
+                except subprocess.TimeoutExpired:
+                    status = None
+                finally:
+                    child.kill()
+                    child.stdin.close()
+                errors.seek(0)
+                return (status, child.stdout.read()), errors.read()
+        return started_again(attempt)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -97,13 +125,18 @@ class Wine(unittest.TestCase):
 
     def test_words_come_out_and_answers_go_in_as_code_page_852(self):
         # Redirected, the dialogue is code page 852 bytes whatever the file's encoding,
-        # and an answer piped in as code page 852 matches a UTF-8 line of the file.
-        zolw = "żółw".encode("cp852")
-        for name, (dane, _) in saved_as("żółw").items():
-            with self.subTest(file=name):
-                status, out, _ = run(dane, b"1\r\n" + zolw + b"\r\nk")
-                self.assertEqual(status, 0)
-                self.assertIn(b"\r\n" + zolw + b": \r\nDobrze!", out)
+        # and an answer piped in as code page 852 matches a UTF-8 line of the file: in
+        # every form of the file, and as a line of 3000 box-drawing bytes (0xB0), three
+        # bytes each in UTF-8, longer than one read of the pipe.
+        boxes = "░" * 3000
+        cases = [(name, "żółw", dane) for name, (dane, _) in saved_as("żółw").items()]
+        cases.append(("UTF-8 (Notepad)", boxes, (boxes + "," + boxes).encode()))
+        for name, word, dane in cases:
+            with self.subTest(file=name, letters=len(word)):
+                answer = word.encode("cp852")
+                status, out, _ = run(dane, b"1\r\n" + answer + b"\r\nk")
+                self.assertEqual(status, 0, out[-300:])
+                self.assertIn(b"\r\n" + answer + b": \r\nDobrze!", out)
         # A character code page 852 lacks is written as '?'; "???" typed is not that word.
         status, out, _ = run("кот".encode(), b"1\r\n???\r\n")
         self.assertEqual(status, 2)
@@ -128,10 +161,13 @@ class Wine(unittest.TestCase):
         try:
             with open(os.path.join(folder, "dane.txt"), "wb") as f:
                 f.write(b"kot")
-            with open("/dev/full", "wb") as full:
-                result = subprocess.run(["wine", PROGRAM], cwd=folder, input=b"1\r\nkot\r\nk",
-                                        stdout=full, stderr=subprocess.DEVNULL, timeout=120)
-            self.assertEqual(result.returncode, 4)
+
+            def attempt():
+                with open("/dev/full", "wb") as full:
+                    result = subprocess.run(["wine", PROGRAM], cwd=folder, input=b"1\r\nkot\r\nk",
+                                            stdout=full, stderr=subprocess.PIPE, timeout=120)
+                return result, result.stderr
+            self.assertEqual(started_again(attempt).returncode, 4)
         finally:
             shutil.rmtree(folder, ignore_errors=True)
 
@@ -168,6 +204,32 @@ class WineConsole(unittest.TestCase):
     and turns the keys typed into the console's input. The console's code page comes
     from the locale (852 for Polish, 437 for English) or from chcp."""
 
+    # What "pause" shows in each locale: the program waits for its key from then on.
+    pause_prompt = {"pl_PL.UTF-8": "Naciśnij jakikolwiek klawisz, aby kontynuować...",
+                    "en_US.UTF-8": "Press any key to continue..."}
+
+    def setUp(self):
+        self.sessions = []
+
+    def row_started_again(self, row):
+        """Runs `row`, whose sessions come from `session`, again where it failed and one
+        of them shows that Wine failed to start a program (see failed_to_start)."""
+        for tries_left in (2, 1, 0):
+            self.sessions = []
+            try:
+                return row()
+            except Exception:
+                if not tries_left or not any(failed_to_start(s.raw) for s in self.sessions):
+                    raise
+                print("Wine failed to start a program; started again", file=sys.stderr)
+
+    def started(self, session):
+        """A session just started, kept for row_started_again and ended at the end."""
+        session.patience = 60  # Wine's console beside every other suite can lag that long
+        self.addCleanup(lambda: session.child.isalive() and session.child.terminate(force=True))
+        self.sessions.append(session)
+        return session
+
     def session(self, dane, lang="pl_PL.UTF-8", code_page=None):
         folder = tempfile.mkdtemp(prefix="kestrino-wine-")
         self.addCleanup(shutil.rmtree, folder, True)
@@ -178,15 +240,14 @@ class WineConsole(unittest.TestCase):
         argv = ["wine", PROGRAM]
         if code_page is not None:
             argv = ["wine", "cmd", "/c", "chcp %d >nul & %s" % (code_page, beside(folder))]
-        session = terminal.Session(argv, folder, env, rows=25, columns=80)
-        session.patience = 60  # Wine's console beside every other suite can lag that long
-        self.addCleanup(lambda: session.child.isalive() and session.child.terminate(force=True))
+        session = self.started(terminal.Session(argv, folder, env, rows=25, columns=80))
+        session.pause_prompt = self.pause_prompt[lang]
         send = session.send
 
         def send_when_raw(data):
             # Wine's console puts its terminal in raw mode itself; a key typed before
             # that would have its CR turned into a LF, which no Windows line ends at.
-            deadline = time.monotonic() + 30
+            deadline = time.monotonic() + session.patience
             while termios.tcgetattr(session.child.child_fd)[3] & termios.ICANON:
                 if time.monotonic() > deadline:
                     raise AssertionError("Wine's console never took its terminal")
@@ -196,17 +257,20 @@ class WineConsole(unittest.TestCase):
         return session
 
     def test_messages_show_polish_letters(self):
-        s = self.session(None)
-        s.wait_for("BŁĄD: Nie znaleziono dane.txt", timeout=120)
-        s.wait_for("Sprawdź, czy plik i program znajdują się w tym samym folderze")
-        s.send(b"k")
-        s.finish()
+        def row():
+            s = self.session(None)
+            s.wait_for("BŁĄD: Nie znaleziono dane.txt", timeout=120)
+            s.wait_for("Sprawdź, czy plik i program znajdują się w tym samym folderze")
+            s.wait_for(s.pause_prompt)
+            s.send(b"k")
+            self.assertEqual(s.finish(), 1)
+        self.row_started_again(row)
 
-    def drill(self, s, word, listed, key_prompt=None):
+    def drill(self, s, word, listed):
         """A target of 1, a wrong answer, then `word` typed: the question, the listing
         of `listed` lines and the summary as they show, in their colours, and the
-        closing wait's `key_prompt` if given (on a loaded machine "pause" may show it
-        some seconds after the summary)."""
+        closing wait, once "pause" shows its prompt (on a loaded machine some seconds
+        after the summary)."""
         s.wait_for("Ile pytań z rzędu ma być poprawnie ?:", timeout=120)
         self.assertEqual(s.screen.title, "Kestrino 1.4 by Ravelbock")
         s.send(b"1\r")
@@ -215,32 +279,34 @@ class WineConsole(unittest.TestCase):
         s.wait_for(lambda s: s.text().count(" - ") == listed)
         self.assertIn("Źle! Prawidłowe odpowiedzi:", s.text())
         self.assertEqual([line for line in s.lines() if line.startswith(" - ")], [" - " + word] * listed)
-        self.assertEqual(colour_of(s, "Źle!"), terminal.CELL_RED)
+        wait_for_colour(s, "Źle!", terminal.CELL_RED)
         s.wait_for(lambda s: "Źle!" not in s.text())
         s.wait_for("\n%s:" % word)
         s.send(word.encode() + b"\r")
         s.wait_for("Błędnych odpowiedzi: 1")
         self.assertIn("Odpowiedziałeś poprawnie na 1 pytań z rzędu", s.text())
-        self.assertEqual(colour_of(s, "Błędnych"), terminal.CELL_YELLOW)
-        if key_prompt:
-            s.wait_for(key_prompt)
-        # The closing wait holds until a key comes.
+        wait_for_colour(s, "Błędnych", terminal.CELL_YELLOW)
+        s.wait_for(s.pause_prompt)
+        # The closing wait holds until a key comes: no key of the answers is left for it.
         s.settle(1)
         self.assertTrue(s.child.isalive(), s.text())
         s.send(b"k")
 
-    def console_table(self, lang, code_page=None, key_prompt=None):
+    def console_table(self, lang, code_page=None):
         for name, (dane, listed) in saved_as("żółw").items():
             with self.subTest(file=name):
-                s = self.session(dane, lang, code_page)
-                self.drill(s, "żółw", listed, key_prompt)
-                s.finish()
+                self.row_started_again(lambda: self.drill_to_the_end(
+                    self.session(dane, lang, code_page), "żółw", listed))
+
+    def drill_to_the_end(self, s, word, listed):
+        self.drill(s, word, listed)
+        self.assertEqual(s.finish(), 0)
 
     def test_polish_console_code_page_852(self):
         self.console_table("pl_PL.UTF-8")
 
     def test_english_console_code_page_437(self):
-        self.console_table("en_US.UTF-8", key_prompt="Press any key to continue...")
+        self.console_table("en_US.UTF-8")
 
     def test_utf8_console_code_page_65001(self):
         self.console_table("en_US.UTF-8", code_page=65001)
@@ -251,28 +317,34 @@ class WineConsole(unittest.TestCase):
     def test_control_characters_in_words_are_shown_as_text(self):
         # A CR, a backspace and a bell inside a word: shown in caret form, nothing moves,
         # nothing is erased.
-        s = self.session(b"ko\rXY\x08Z\x07t")
-        s.wait_for("Ile pytań z rzędu ma być poprawnie ?:", timeout=120)
-        s.send(b"1\r")
-        s.wait_for("\nko^MXY^HZ^Gt:")
-        s.send(b"x\r")
-        s.wait_for(lambda s: s.text().count(" - ") == 2)
-        self.assertEqual([line for line in s.lines() if line.startswith(" - ")], [" - ko^MXY^HZ^Gt"] * 2)
-        s.child.terminate(force=True)
+        def row():
+            s = self.session(b"ko\rXY\x08Z\x07t")
+            s.wait_for("Ile pytań z rzędu ma być poprawnie ?:", timeout=120)
+            s.send(b"1\r")
+            s.wait_for("\nko^MXY^HZ^Gt:")
+            s.send(b"x\r")
+            s.wait_for(lambda s: s.text().count(" - ") == 2)
+            self.assertEqual([line for line in s.lines() if line.startswith(" - ")], [" - ko^MXY^HZ^Gt"] * 2)
+            s.child.terminate(force=True)
+        self.row_started_again(row)
 
     def test_an_answer_whose_read_splits_a_character(self):
         # The console hands a long line over in reads of 1024 UTF-16 units: the 1024th is
         # the first half of a character outside the Basic Multilingual Plane, which must
         # join the second half that the next read brings.
         word = "a" * 1023 + "\U00020000"
-        s = self.session((word + "," + word).encode(), "en_US.UTF-8")
-        s.wait_for("Ile pytań z rzędu ma być poprawnie ?:", timeout=120)
-        s.send(b"1\r")
-        s.wait_for("aaaa")
-        s.send(word.encode() + b"\r")
-        s.wait_for("Błędnych odpowiedzi: 0")
-        s.send(b"k")
-        s.finish()
+
+        def row():
+            s = self.session((word + "," + word).encode(), "en_US.UTF-8")
+            s.wait_for("Ile pytań z rzędu ma być poprawnie ?:", timeout=120)
+            s.send(b"1\r")
+            s.wait_for("aaaa")
+            s.send(word.encode() + b"\r")
+            s.wait_for("Błędnych odpowiedzi: 0")
+            s.wait_for(s.pause_prompt)
+            s.send(b"k")
+            self.assertEqual(s.finish(), 0)
+        self.row_started_again(row)
 
     def test_one_stream_redirected_from_the_console(self):
         # Only the output to a file: the console takes the typed answers as ever, and the
@@ -289,45 +361,59 @@ class WineConsole(unittest.TestCase):
                 argv = ["wine", "cmd", "/c", "%s %s" % (
                     beside(folder), "> out.txt" if redirected == "output" else "< in.txt")]
                 env = dict(os.environ, LANG="pl_PL.UTF-8", LC_ALL="pl_PL.UTF-8", TERM="xterm")
-                s = terminal.Session(argv, folder, env, rows=25, columns=80)
-                s.patience = 60
-                self.addCleanup(lambda: s.child.isalive() and s.child.terminate(force=True))
-                if redirected == "output":
-                    # Typed ahead, once Wine's console has its terminal: nothing shows on
-                    # the console to answer to.
-                    deadline = time.monotonic() + 60
-                    while s.child.isalive() and termios.tcgetattr(s.child.child_fd)[3] & termios.ICANON:
-                        self.assertLess(time.monotonic(), deadline, "Wine's console never came")
-                        time.sleep(0.05)
-                    if s.child.isalive():  # one that ended at once fails below, by its status
-                        s.send(b"1\rkot\rk")
-                else:
-                    s.wait_for("Błędnych odpowiedzi: 0", timeout=120)
-                    self.assertIn("Odpowiedziałeś poprawnie na 1 pytań z rzędu", s.text())
-                self.assertEqual(s.finish(), 0, s.text())
-                if redirected == "output":
-                    with open(os.path.join(folder, "out.txt"), "rb") as f:
-                        out = f.read().decode("cp852")
-                    self.assertIn("Ile pytań z rzędu ma być poprawnie ?: ", out)
-                    self.assertIn("Prawidłowych odpowiedzi: 1\r\n", out)
+                self.row_started_again(lambda: self.one_stream_redirected(
+                    redirected, folder, terminal.Session(argv, folder, env, rows=25, columns=80)))
+
+    def one_stream_redirected(self, redirected, folder, s):
+        self.started(s)
+        if redirected == "output":
+            # Typed ahead, once Wine's console has its terminal: nothing shows on
+            # the console to answer to.
+            deadline = time.monotonic() + 60
+            while s.child.isalive() and termios.tcgetattr(s.child.child_fd)[3] & termios.ICANON:
+                self.assertLess(time.monotonic(), deadline, "Wine's console never came")
+                time.sleep(0.05)
+            if s.child.isalive():  # one that ended at once fails below, by its status
+                s.send(b"1\rkot\rk")
+        else:
+            s.wait_for("Błędnych odpowiedzi: 0", timeout=120)
+            self.assertIn("Odpowiedziałeś poprawnie na 1 pytań z rzędu", s.text())
+        self.assertEqual(s.finish(), 0, s.text())
+        if redirected == "output":
+            with open(os.path.join(folder, "out.txt"), "rb") as f:
+                out = f.read().decode("cp852")
+            self.assertIn("Ile pytań z rzędu ma być poprawnie ?: ", out)
+            self.assertIn("Prawidłowych odpowiedzi: 1\r\n", out)
 
     def test_word_code_page_852_lacks(self):
         # A Cyrillic word from a UTF-8 file, shown and typed on an English console and on
         # a Central European ANSI one.
         for code_page in (None, 1250):
             with self.subTest(code_page=code_page or 437):
-                s = self.session("кот,кот".encode(), "en_US.UTF-8", code_page)
-                self.drill(s, "кот", 2)
-                s.finish()
+                self.row_started_again(lambda: self.drill_to_the_end(
+                    self.session("кот,кот".encode(), "en_US.UTF-8", code_page), "кот", 2))
 
 
-def colour_of(s, text):
-    """The foreground colour of the first cell of `text` on the screen."""
-    for y, line in enumerate(s.lines()):
-        x = line.find(text)
-        if x >= 0:
-            return s.screen.buffer[y][x].fg
-    raise AssertionError("%r is not on the screen:\n%s" % (text, s.text()))
+def wait_for_colour(s, text, colour):
+    """Waits until the first cell of `text` shows in `colour`: the console paints the
+    window in a command of its own ("color") and the text after it. Fails with the
+    colours it showed in and the bytes that painted it."""
+    seen = []
+
+    def shown(s):
+        for y, line in enumerate(s.lines()):
+            x = line.find(text)
+            if x >= 0:
+                if not seen or seen[-1] != s.screen.buffer[y][x].fg:
+                    seen.append(s.screen.buffer[y][x].fg)
+                return seen[-1] == colour
+        return False
+    try:
+        s.wait_for(shown)
+    except AssertionError:
+        at = s.raw.find(text.encode())
+        raise AssertionError("%r showed in %s, never in %s; the bytes before it: %r" % (
+            text, seen, colour, s.raw[max(at - 600, 0):at + 40])) from None
 
 
 if __name__ == "__main__":

@@ -1,11 +1,14 @@
 # Tests of the Windows program: its resources, and runs of it under Wine with a
-# Wine prefix of its own inside the build folder, made once before the others.
+# Wine prefix of its own inside the build folder, made once before the others and
+# waited for: wineboot done, and its wineserver gone with every process it started, so
+# that no run meets a prefix still being made.
 set(KESTRINO_WINE_ENV WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
 
 add_test(NAME resources COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_resources.py
                                 $<TARGET_FILE:kestrino>)
 
-add_test(NAME wine_prefix COMMAND ${CMAKE_COMMAND} -E env ${KESTRINO_WINE_ENV} wine wineboot -i)
+add_test(NAME wine_prefix COMMAND ${CMAKE_COMMAND} -E env ${KESTRINO_WINE_ENV}
+                                  sh -c "wine wineboot -i && wineserver -w")
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 
 add_python_tests(wine ${CMAKE_CURRENT_LIST_DIR}/run_wine.py $<TARGET_FILE:kestrino>)
