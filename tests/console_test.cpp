@@ -1,5 +1,6 @@
 #include "console/console.hpp"
 
+#include "console/cells.hpp"
 #include "console/console_detail.hpp"
 #include "platform/platform.hpp"
 #include "recording_console.hpp"

@@ -2,9 +2,9 @@
 // characters come from a UTF-8 locale, since the C and POSIX locales and the other
 // single-byte codesets count as UTF-8 (a wide character still takes two cells on the
 // terminal, a combining accent none).
+#include "console/cells.hpp"
 #include "platform/platform.hpp"
 #include "platform/posix.hpp"
-#include "text/shown.hpp"
 
 #include <gtest/gtest.h>
 

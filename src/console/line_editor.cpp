@@ -6,6 +6,7 @@
 // It knows only the rows of its own line, counted from the prompt's end.
 #include "console/line_editor.hpp"
 
+#include "console/cells.hpp"
 #include "console/console_detail.hpp"
 #include "text/cp852.hpp"
 #include "text/shown.hpp"
