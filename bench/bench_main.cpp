@@ -8,8 +8,8 @@
 // (more than 5 % above it fails), the instructions a line at three sizes (linear),
 // page faults and peak memory. Times are printed with their targets, never gated.
 // With --write-baseline it counts the instructions, writes the baseline and stops.
-#include "../tests/recording_console.hpp"
 #include "generate.hpp"
+#include "recording_console.hpp"
 #include "reference_loader.hpp"
 
 #include "console/console.hpp"

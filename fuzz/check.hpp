@@ -2,8 +2,8 @@
 // libFuzzer keeps the input; and the UTF-8 form of a line's text, for comparing.
 #pragma once
 
-#include "../tests/reference_cp1250.hpp"
-#include "../tests/reference_cp852.hpp"
+#include "reference_cp1250.hpp"
+#include "reference_cp852.hpp"
 #include "text/cp852.hpp"
 
 #include <cstdlib>

@@ -2,10 +2,10 @@
 // typed ahead), at any width: it never crashes, never lets a typed
 // byte reach the terminal as a control character, and after any input, Ctrl+U, plain
 // letters and Enter it returns exactly those letters.
-#include "../tests/recording_console.hpp"
 #include "check.hpp"
 #include "console/console.hpp"
 #include "console/line_editor.hpp"
+#include "recording_console.hpp"
 #include "text/cp852.hpp"
 
 #include <cstdint>

@@ -7,9 +7,9 @@
 // would make the listing differ from the words listed. Matching compares words as shown
 // (a line in code page 852 or 1250, as the file is read, converted), whatever their
 // bytes; a file with a UTF-16 mark is decoded first.
-#include "../tests/recording_console.hpp"
 #include "check.hpp"
 #include "console/console.hpp"
+#include "recording_console.hpp"
 #include "vocabulary/matching.hpp"
 #include "vocabulary/vocabulary.hpp"
 

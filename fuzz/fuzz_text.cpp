@@ -1,7 +1,7 @@
 // Text handling: UTF-8 validity against a plain decoder, the code page 852 conversion
 // round trip, and the display filter, which never lets a control character through.
-#include "../tests/reference_utf8.hpp"
 #include "check.hpp"
+#include "reference_utf8.hpp"
 #include "text/cp852.hpp"
 #include "text/shown.hpp"
 

@@ -4,8 +4,8 @@
 // reading gives (a UTF-16 file decoded, each line converted first, in the code page the
 // file is read in, when it is not UTF-8, then split). A file without such lines is
 // never said to be in code page 1250.
-#include "../tests/reference_vocabulary.hpp"
 #include "check.hpp"
+#include "reference_vocabulary.hpp"
 #include "text/cp852.hpp"
 #include "vocabulary/matching.hpp"
 #include "vocabulary/vocabulary.hpp"
