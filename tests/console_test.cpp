@@ -188,7 +188,9 @@ TEST(ConsoleTerminal, TextIsPlacedAsTerminalsWrapIt) {
         {10, 8, "ab\xcc\x81", 0, 10},                      // the accent stays on its row
         {4, 0, "\xf0\x9f\x98\x80\xf0\x9f\x98\x80x", 1, 1}, // emoji: two cells each
     };
-    if (!std::setlocale(LC_CTYPE, "C.UTF-8") || platform::char_width(0x6F22) != 2)
+    // A combining accent that takes a cell tells a platform without widths (the Windows
+    // form has no line editor); a wide character of one cell is a fault, not a skip.
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8") || platform::char_width(0x0301) != 0)
         GTEST_SKIP() << "no character widths here: the Windows form has no line editor";
     for (const row &r : rows) {
         const place p = advance({0, r.from}, r.text, r.columns);
