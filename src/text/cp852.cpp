@@ -158,58 +158,17 @@ bool utf8_as_single_byte_exactly(std::string &out, std::string_view utf8, text_e
 }
 
 bool is_valid_utf8(std::string_view s) {
-    if (s.empty())
-        return true;
-    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
-    const auto *const end = p + s.size();
-    // Decodes character by character up to `stop` or beyond, to the end of the
-    // character that reaches it; false at a malformed sequence.
-    auto decode_until = [&](const unsigned char *stop) {
-        while (p < stop && p < end) {
-            if (*p < 0x80) {
-                ++p;
-                continue;
-            }
-            const std::size_t n = utf8_sequence_length(
-                {reinterpret_cast<const char *>(p), static_cast<std::size_t>(end - p)});
-            if (n == 0)
-                return false;
-            p += n;
+    for (std::size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
         }
-        return true;
-    };
-    // The first character alone, so that every block below has a byte before it.
-    if (!decode_until(p + 1))
-        return false;
-    // Blocks of 64 bytes, in a loop the compiler turns into vector compares, while they
-    // hold only ASCII and two-byte characters (all of Polish): then every continuation
-    // byte 10xxxxxx must stand right after a lead byte 110xxxxx, and every such lead
-    // before a continuation byte. A block with anything else (a longer character, or
-    // C0, C1, F5..FF, never in UTF-8) is decoded exactly, from the start of the
-    // character it begins in.
-    constexpr std::ptrdiff_t block = 64;
-    while (end - p >= block) {
-        unsigned char mismatch = 0, other = 0;
-        for (std::ptrdiff_t k = 0; k < block; ++k) {
-            const unsigned char b = p[k], before = p[k - 1];
-            mismatch |=
-                static_cast<unsigned char>(((b & 0xC0) == 0x80) ^ ((before & 0xE0) == 0xC0));
-            other |= static_cast<unsigned char>((b >= 0xE0) | ((b & 0xFE) == 0xC0));
-        }
-        if (other) {
-            if ((p[-1] & 0xE0) == 0xC0)
-                --p; // the block begins with the second byte of a character
-            if (!decode_until(p + block))
-                return false;
-        } else if (mismatch) {
+        const std::size_t n = utf8_sequence_length(s.substr(i));
+        if (n == 0)
             return false;
-        } else {
-            p += block;
-        }
+        i += n;
     }
-    if ((p[-1] & 0xE0) == 0xC0)
-        --p; // a character whose second byte is still to come
-    return decode_until(end);
+    return true;
 }
 
 } // namespace kestrino
