@@ -83,59 +83,5 @@ TEST(Cp852, Utf8Validity) {
         EXPECT_EQ(is_valid_utf8(r.bytes), r.valid) << testing::PrintToString(std::string(r.bytes));
 }
 
-// Every malformed form at every position of an eight-byte word and of a 64-byte block,
-// among ASCII and among two-byte letters, where the fast check takes its shortcuts:
-// it must agree with the decoder written the long way.
-TEST(Cp852, Utf8ValidityAtEveryPositionOfABlock) {
-    const std::string_view forms[] = {
-        "\xc0\xaf",
-        "\xc1\xbf", // overlong leads
-        "\xe0\x80\xaf",
-        "\xe0\x9f\xbf", // overlong, three bytes
-        "\xf0\x80\x80\xaf",
-        "\xf0\x8f\xbf\xbf", // overlong, four bytes
-        "\xed\xa0\x80",
-        "\xed\xbf\xbf", // surrogates
-        "\xf4\x90\x80\x80",
-        "\xf5\x80\x80\x80", // past U+10FFFF
-        "\xc5",
-        "\xe2\x96", // cut short
-        "\xc5"
-        "a",
-        "\xe2\x96"
-        "a", // interrupted
-        "\xf0\x9f\x98"
-        "a",
-        "\x80", // interrupted; a lone continuation
-        "\xbe",
-        "\xff", // a code page 852 letter; never in UTF-8
-        "\xc5\xbc",
-        "\xe2\x96\x91", // valid, for contrast
-        "\xf0\x9f\x98\x80",
-        "\xc2\x80",
-        "\xd0\xba"
-        "\xe2\x96\x91", // a letter led by D0..DF, then a longer one: a block may begin
-                        // with the letter's second byte
-    };
-    const std::string fillers[] = {"a", "\xc5\xbc"}; // ASCII, or the letter ż
-    for (const std::string &filler : fillers)
-        for (std::string_view form : forms)
-            for (std::size_t at = 0; at < 140; ++at) {
-                std::string text;
-                while (text.size() + filler.size() <= at)
-                    text += filler;
-                text.append(at - text.size(), 'a');
-                text += form;
-                for (int tail = 0; tail < 40; ++tail)
-                    text += filler;
-                ASSERT_EQ(is_valid_utf8(text), test::reference_valid_utf8(text))
-                    << testing::PrintToString(std::string(form)) << " at " << at;
-                // At the very end too, with nothing after it.
-                const std::string_view cut(text.data(), at + form.size());
-                ASSERT_EQ(is_valid_utf8(cut), test::reference_valid_utf8(cut))
-                    << testing::PrintToString(std::string(form)) << " ending at " << at;
-            }
-}
-
 } // namespace
 } // namespace kestrino

@@ -1,6 +1,5 @@
 #include "text/cp852.hpp"
 
-#include "text/byte_count.hpp"
 #include "text/cp1250.hpp"
 
 #include <algorithm>
@@ -34,30 +33,6 @@ constexpr std::array<utf8_form, 128> high_forms = [] {
     return forms;
 }();
 
-// How many bytes more than one the UTF-8 form of a byte takes: none for ASCII, one for
-// the letters, two for the box-drawing characters, the block and the full block
-// (B0..B4, B9..BC, BF..C5, C8..CE, D9..DC, DF, FE). Written as compares, not a table,
-// so that a loop over bytes becomes vector code.
-constexpr unsigned char extra_utf8_bytes(unsigned char b) {
-    // Each range as one compare of bytes. The ranges do not overlap, so they are added:
-    // joined by | the compiler would fold them into a 64-bit bit test, which no vector
-    // unit does.
-    auto in = [b](unsigned char lo, unsigned char hi) -> unsigned char {
-        return static_cast<unsigned char>(b - lo) <= static_cast<unsigned char>(hi - lo);
-    };
-    const unsigned char three = in(0xB0, 0xB4) + in(0xB9, 0xBC) + in(0xBF, 0xC5) + in(0xC8, 0xCE) +
-                                in(0xD9, 0xDC) + in(0xDF, 0xDF) + in(0xFE, 0xFE);
-    return static_cast<unsigned char>((b >> 7) + three);
-}
-
-constexpr bool extra_bytes_match_the_table = [] {
-    for (unsigned b = 0x80; b < 256; ++b)
-        if (1 + extra_utf8_bytes(static_cast<unsigned char>(b)) != high_forms[b - 0x80].size)
-            return false;
-    return extra_utf8_bytes(0) == 0 && extra_utf8_bytes(0x7F) == 0;
-}();
-static_assert(extra_bytes_match_the_table);
-
 } // namespace
 
 void append_cp852_as_utf8(std::string &out, std::string_view cp852) {
@@ -67,8 +42,10 @@ void append_cp852_as_utf8(std::string &out, std::string_view cp852) {
 }
 
 std::size_t cp852_as_utf8_size(std::string_view cp852) {
-    return cp852.size() + count_bytes(cp852.data(), cp852.size(),
-                                      [](unsigned char b) { return extra_utf8_bytes(b); });
+    std::size_t size = 0;
+    for (unsigned char b : cp852)
+        size += b < 0x80 ? 1 : high_forms[b - 0x80].size;
+    return size;
 }
 
 char *write_cp852_as_utf8(char *out, std::string_view cp852) {
@@ -181,58 +158,17 @@ bool utf8_as_single_byte_exactly(std::string &out, std::string_view utf8, text_e
 }
 
 bool is_valid_utf8(std::string_view s) {
-    if (s.empty())
-        return true;
-    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
-    const auto *const end = p + s.size();
-    // Decodes character by character up to `stop` or beyond, to the end of the
-    // character that reaches it; false at a malformed sequence.
-    auto decode_until = [&](const unsigned char *stop) {
-        while (p < stop && p < end) {
-            if (*p < 0x80) {
-                ++p;
-                continue;
-            }
-            const std::size_t n = utf8_sequence_length(
-                {reinterpret_cast<const char *>(p), static_cast<std::size_t>(end - p)});
-            if (n == 0)
-                return false;
-            p += n;
+    for (std::size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
         }
-        return true;
-    };
-    // The first character alone, so that every block below has a byte before it.
-    if (!decode_until(p + 1))
-        return false;
-    // Blocks of 64 bytes, in a loop the compiler turns into vector compares, while they
-    // hold only ASCII and two-byte characters (all of Polish): then every continuation
-    // byte 10xxxxxx must stand right after a lead byte 110xxxxx, and every such lead
-    // before a continuation byte. A block with anything else (a longer character, or
-    // C0, C1, F5..FF, never in UTF-8) is decoded exactly, from the start of the
-    // character it begins in.
-    constexpr std::ptrdiff_t block = 64;
-    while (end - p >= block) {
-        unsigned char mismatch = 0, other = 0;
-        for (std::ptrdiff_t k = 0; k < block; ++k) {
-            const unsigned char b = p[k], before = p[k - 1];
-            mismatch |=
-                static_cast<unsigned char>(((b & 0xC0) == 0x80) ^ ((before & 0xE0) == 0xC0));
-            other |= static_cast<unsigned char>((b >= 0xE0) | ((b & 0xFE) == 0xC0));
-        }
-        if (other) {
-            if ((p[-1] & 0xE0) == 0xC0)
-                --p; // the block begins with the second byte of a character
-            if (!decode_until(p + block))
-                return false;
-        } else if (mismatch) {
+        const std::size_t n = utf8_sequence_length(s.substr(i));
+        if (n == 0)
             return false;
-        } else {
-            p += block;
-        }
+        i += n;
     }
-    if ((p[-1] & 0xE0) == 0xC0)
-        --p; // a character whose second byte is still to come
-    return decode_until(end);
+    return true;
 }
 
 } // namespace kestrino

@@ -17,9 +17,6 @@
 #include <immintrin.h>
 #define KESTRINO_MARKS_SSE2 1
 #define KESTRINO_MARKS_AVX2 1
-#elif defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define KESTRINO_MARKS_SSE2 1
 #elif defined(__ARM_NEON) && defined(__aarch64__)
 #include <arm_neon.h>
 #define KESTRINO_MARKS_NEON 1
@@ -57,15 +54,11 @@ inline std::uint32_t top_bits(std::uint64_t w) {
         (((w & 0x8080808080808080ull) >> 7) * 0x0102040810204080ull) >> 56);
 }
 
+// Every build is for a little-endian processor (x86-64, 64-bit ARM): byte 0 is the low byte.
 inline std::uint64_t load_le64(const unsigned char *p) {
+    static_assert(std::endian::native == std::endian::little);
     std::uint64_t w;
     std::memcpy(&w, p, 8);
-    if constexpr (std::endian::native == std::endian::big) {
-        std::uint64_t swapped = 0;
-        for (int k = 0; k < 8; ++k)
-            swapped |= ((w >> (8 * k)) & 0xFF) << (56 - 8 * k);
-        w = swapped;
-    }
     return w;
 }
 

@@ -1,20 +1,10 @@
 #include "vocabulary/matching.hpp"
 
-#include <algorithm>
 #include <string>
 
 namespace kestrino {
 
 namespace {
-
-// Asks for the cache line at `p` to be fetched, where the compiler can say so.
-inline void prefetch(const char *p) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
 
 constexpr int utf8_form = 0, single_byte_form = 1;
 
@@ -69,32 +59,13 @@ bool is_accepted(const vocabulary &v, std::int32_t which, std::int32_t ask,
         forward[f] = exists ? key(w.form[f].size(), typed.form[f].size()) : never;
         backward[f] = exists ? key(typed.form[f].size(), w.form[f].size()) : never;
     }
-    // A chunk of entries is sifted first, its candidates listed without a branch; then
-    // the text of all of them is fetched together, so that their cache misses overlap
-    // instead of queueing, and only then compared.
-    const entry *entries = v.entries.get();
-    const auto n = static_cast<std::size_t>(v.numoflines);
-    constexpr std::size_t chunk = 1024;
-    std::uint32_t candidates[chunk];
-    for (std::size_t base = 0; base < n; base += chunk) {
-        const std::size_t count = std::min(chunk, n - base);
-        std::size_t found = 0;
-        for (std::size_t k = 0; k < count; ++k) {
-            const entry &e = entries[base + k];
-            const std::uint64_t lengths = key(half1_size(e), half2_size(e));
-            const int f = form_of(e);
-            candidates[found] = static_cast<std::uint32_t>(base + k);
-            found += (lengths == forward[f]) | (lengths == backward[f]);
-        }
-        for (std::size_t i = 0; i < found; ++i)
-            prefetch(text(v) + entries[candidates[i]].start);
-        for (std::size_t i = 0; i < found; ++i) {
-            const auto z = static_cast<std::int32_t>(candidates[i]);
-            const int f = form_of(entries[candidates[i]]);
-            if ((half1(v, z) == w.form[f] && half2(v, z) == typed.form[f]) ||
-                (half2(v, z) == w.form[f] && half1(v, z) == typed.form[f]))
-                return true;
-        }
+    for (std::int32_t z = 0; z < v.numoflines; ++z) {
+        const entry &e = entry_at(v, z);
+        const std::uint64_t lengths = key(half1_size(e), half2_size(e));
+        const int f = form_of(e);
+        if ((lengths == forward[f] && half1(v, z) == w.form[f] && half2(v, z) == typed.form[f]) ||
+            (lengths == backward[f] && half2(v, z) == w.form[f] && half1(v, z) == typed.form[f]))
+            return true;
     }
     return false;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 namespace kestrino {
 
@@ -166,10 +167,6 @@ template <line_marks (*mark)(const unsigned char *)>
 // it can end, at most one a byte.
 constexpr std::uint32_t stretch_bytes = 8 * 1024;
 
-// Room to list every line of a stretch, each thread its own, kept from load to load:
-// no allocation, and its pages are touched only where lines are listed.
-thread_local line_to_decode lines_listed[stretch_bytes + 1];
-
 // The entries, written one after another while the text is read; their number is known
 // only at the end of the one pass over it, so the table grows when it may be too small.
 struct entry_table {
@@ -251,7 +248,9 @@ template <line_marks (*mark)(const unsigned char *)>
     make_room(table, 0, std::min(table.most, std::size_t{size / 16 + 64}));
     scan_state s;
     s.next = table.block.get();
-    line_to_decode *const to_decode = lines_listed;
+    // Room to list every line of a stretch; its pages are touched only where lines are listed.
+    const auto lines_listed = std::make_unique_for_overwrite<line_to_decode[]>(stretch_bytes + 1);
+    line_to_decode *const to_decode = lines_listed.get();
     // Decodes the lines listed since `to_decode`'s start: UTF-8 when they are valid
     // UTF-8, single-byte otherwise.
     auto decode_listed = [&](line_to_decode *listed_end) {
