@@ -26,10 +26,11 @@ FUZZ_SECONDS ?= 60
 
 .PHONY: all run test deps windows arm64 package pack install install-from bench bench-baseline bench-build fuzz clean
 
+# The program alone: its build folder's tests are built by make test.
 all:
 	@tools/install-deps $(BUILD_PACKAGES)
-	@cmake --preset release >/dev/null
-	@cmake --build --preset release
+	@cmake --preset linux >/dev/null
+	@cmake --build build/linux
 
 # Ending the drill with Ctrl+D (status 2) is a normal way to stop.
 run: all
@@ -51,13 +52,13 @@ deps:
 windows:
 	@tools/install-deps $(WINDOWS_PACKAGES)
 	@cmake --preset windows >/dev/null
-	@cmake --build --preset windows
+	@cmake --build build/windows
 
 # The Linux program for 64-bit ARM, cross-built (its tests run under qemu in make test).
 arm64:
 	@tools/install-deps $(ARM64_PACKAGES)
 	@cmake --preset arm64 >/dev/null
-	@cmake --build --preset arm64
+	@cmake --build build/arm64
 
 package: all windows arm64
 	@$(MAKE) --no-print-directory pack
@@ -65,7 +66,7 @@ package: all windows arm64
 # The three packages from the builds already made.
 pack:
 	@tools/install-deps $(PACKAGE_PACKAGES)
-	tools/pack build/linux
+	tools/pack
 	@echo "packages: build/linux/kestrino_*_amd64.deb build/arm64/kestrino_*_arm64.deb build/windows/kestrino-*-windows.zip"
 
 # Every build and every suite: tools/test-everything tells what, in which order.
@@ -90,7 +91,7 @@ bench-build:
 fuzz:
 	@tools/install-deps $(ASAN_PACKAGES)
 	@cmake --preset asan >/dev/null
-	@cmake --build --preset asan
+	@cmake --build build/asan
 	@for t in vocabulary matching target text editor terminfo; do \
 	    echo "fuzz_$$t: $(FUZZ_SECONDS) s"; \
 	    build/asan/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \

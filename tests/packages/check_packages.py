@@ -4,9 +4,8 @@ them: what the zip and the .deb hold, lintian's verdict, the manual pages, make
 install's rules, and that building the same sources again, at another path, gives the
 same bytes.
 
-Usage: check_packages.py BUILD_FOLDER [LINUX]
-BUILD_FOLDER holds windows/, arm64/ and the Linux build, linux/ unless LINUX names
-another (make test packs the end-to-end tests' own build, e2e/, the same program).
+Usage: check_packages.py BUILD_FOLDER
+BUILD_FOLDER holds the builds linux/, windows/ and arm64/ with their packages.
 """
 import concurrent.futures
 import glob
@@ -22,7 +21,6 @@ import unittest
 import zipfile
 
 BUILD = None
-LINUX = "linux"  # the Linux build's folder in BUILD
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests"))
 import runner  # noqa: E402
@@ -161,12 +159,12 @@ class Licence(unittest.TestCase):
 
 class DebianPackage(unittest.TestCase):
     ARCH = "amd64"
+    FOLDER = "linux"  # its build folder in BUILD
     RUN = []  # how a program of this architecture is started here
 
     @classmethod
     def setUpClass(cls):
-        cls.deb = only("%s/kestrino_*_%s.deb" % (LINUX if cls.ARCH == "amd64" else cls.ARCH,
-                                               cls.ARCH))
+        cls.deb = only("%s/kestrino_*_%s.deb" % (cls.FOLDER, cls.ARCH))
         cls.root = tempfile.mkdtemp(prefix="kestrino-deb-")
         subprocess.run(["dpkg", "-x", cls.deb, cls.root], check=True)
 
@@ -266,7 +264,7 @@ class DebianPackage(unittest.TestCase):
         self.assertIn("/usr/share/doc/kestrino/examples/dane.txt", readme)
 
     def test_manual_pages(self):
-        build = os.path.join(BUILD, LINUX if self.ARCH == "amd64" else self.ARCH)
+        build = os.path.join(BUILD, self.FOLDER)
         texts = program_texts(build)
         for page, lang, names in (("usr/share/man/man1/kestrino.1.gz", "C.UTF-8",
                                    ("DIAGNOSTICS", "FILES")),
@@ -290,6 +288,7 @@ class DebianPackage(unittest.TestCase):
 class Arm64Package(DebianPackage):
     """The same package for 64-bit ARM, its program run under qemu-aarch64."""
     ARCH = "arm64"
+    FOLDER = "arm64"
     RUN = ["qemu-aarch64", "-L", "/usr/aarch64-linux-gnu"]
 
     def test_depends_as_the_native_package(self):
@@ -310,7 +309,7 @@ class Arm64Package(DebianPackage):
                 newest[name] = max(newest.get(name, version), version)
             return newest
 
-        native = only(LINUX + "/kestrino_*_amd64.deb")
+        native = only("linux/kestrino_*_amd64.deb")
         self.assertEqual(field(self.deb), field(native))
         with tempfile.TemporaryDirectory() as root:
             subprocess.run(["dpkg", "-x", native, root], check=True)
@@ -324,7 +323,7 @@ class Install(unittest.TestCase):
 
     def install(self, prefix, destdir=None):
         return subprocess.run(["make", "--no-print-directory", "-C", SOURCE, "install-from",
-                               "BUILT=" + os.path.join(BUILD, LINUX), "PREFIX=" + prefix]
+                               "BUILT=" + os.path.join(BUILD, "linux"), "PREFIX=" + prefix]
                               + (["DESTDIR=" + destdir] if destdir else []),
                               check=True, capture_output=True, text=True).stdout
 
@@ -389,7 +388,7 @@ class Reproducible(unittest.TestCase):
                            "-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(source, "cmake/aarch64-linux-gnu.cmake")],
                           "kestrino_*_arm64.deb"),
             }
-            native = only(LINUX + "/kestrino_*_amd64.deb")
+            native = only("linux/kestrino_*_amd64.deb")
             depends = ["-D", "CPACK_DEBIAN_PACKAGE_DEPENDS=" + subprocess.run(
                 ["dpkg-deb", "--field", native, "Depends"], capture_output=True, text=True,
                 check=True).stdout.strip()]
@@ -409,12 +408,10 @@ class Reproducible(unittest.TestCase):
             for name, (_, pattern) in builds.items():
                 again = glob.glob(os.path.join(folders[name].result(), pattern))
                 self.assertEqual(len(again), 1, again)
-                ours = only((LINUX if name == "linux" else name) + "/" + pattern)
+                ours = only(name + "/" + pattern)
                 with open(again[0], "rb") as a, open(ours, "rb") as b:
                     self.assertTrue(a.read() == b.read(), name + " package differs")
 
 if __name__ == "__main__":
     BUILD = os.path.abspath(sys.argv.pop(1))
-    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
-        LINUX = sys.argv.pop(1)
     runner.main(["__main__"])

@@ -11,10 +11,9 @@ add_test(NAME wine_prefix COMMAND ${CMAKE_COMMAND} -E env ${KESTRINO_WINE_ENV}
                                   sh -c "wine wineboot -i && wineserver -w")
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 
-add_python_tests(wine ${CMAKE_CURRENT_LIST_DIR}/run_wine.py $<TARGET_FILE:kestrino>)
-get_property(wine_tests DIRECTORY PROPERTY TESTS)
-list(FILTER wine_tests INCLUDE REGEX "^wine\\.")
-set_tests_properties(unit_tests ${wine_tests} PROPERTIES FIXTURES_REQUIRED wine
+add_python_tests(wine ${CMAKE_CURRENT_LIST_DIR}/run_wine.py $<TARGET_FILE:kestrino> PROPERTIES
+                 FIXTURES_REQUIRED wine ENVIRONMENT "${KESTRINO_WINE_ENV}" TIMEOUT 600)
+set_tests_properties(unit_tests PROPERTIES FIXTURES_REQUIRED wine
                      ENVIRONMENT "${KESTRINO_WINE_ENV}" TIMEOUT 600)
 
 # The no-manifest check must refuse a program that carries one.
