@@ -20,9 +20,9 @@ namespace {
 // A terminal with the line editor at a question; what it writes goes into `r`.
 console editing_console(test::recording &r, std::string keys, int columns) {
     r.script = std::move(keys);
+    r.columns = columns;
     console c = test::recording_console(r, console_form::terminal);
     c.terminal.line_editor = true;
-    c.terminal.columns = columns;
     clear_screen(c);
     r.record.clear(); // from here on, what the editor writes
     write_text(c, "kot: ");

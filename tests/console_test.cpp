@@ -326,7 +326,12 @@ TEST(ConsoleLineEditor, SignalKeysInAPauseAndAtTheKeyPrompt) {
         clear_screen(c);
         write_text(c, "red");
         sleep_ms(c, 3000);
-        EXPECT_NE(t.r.record.find("<sleep 3000><SIGTSTP>"), std::string::npos) << t.r.record;
+        // Typed ahead, the key acts before the pause; the window is painted again and
+        // the pause goes on whole.
+        const std::size_t key = t.r.record.find("<SIGTSTP>");
+        ASSERT_NE(key, std::string::npos) << t.r.record;
+        EXPECT_LT(t.r.record.find("red", key), t.r.record.find("<sleep 3000>", key)) << t.r.record;
+        EXPECT_NE(t.r.record.find("<sleep 3000>", key), std::string::npos) << t.r.record;
         EXPECT_EQ(read_line(c), "abc");
         t.r.record.clear();
         t.r.script = "\x1aq";

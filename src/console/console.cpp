@@ -27,12 +27,12 @@
 
 #include "console/console_detail.hpp"
 #include "console/line_editor.hpp"
+#include "console/terminal_fit.hpp"
 #include "platform/platform.hpp"
 #include "text/cp852.hpp"
 #include "text/shown.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 namespace kestrino {
@@ -92,10 +92,7 @@ void show_text(console &c, std::string_view bytes) {
 
 void run_windows_command(console &c, std::string_view command) {
     flush(c);
-    if (c.io.command)
-        c.io.command(c.io.context, command);
-    else
-        platform::run_command(command);
+    platform::run_command(command);
 }
 
 // Paints the whole window again in the current scheme, the text since the last clear
@@ -139,16 +136,10 @@ void flush(console &c) {
         // The first bytes: the title saved and the alternate screen entered, written
         // together with the hand-back that undoes them. Taken only once both are done:
         // an allocation that fails on the way leaves it to be tried again.
-        if (c.io.write)
-            c.out.insert(0, take_bytes(c));
-        else
-            platform::set_terminal_handover(take_bytes(c), hand_back_bytes(c), resume_bytes(c));
+        platform::set_terminal_handover(take_bytes(c), hand_back_bytes(c), resume_bytes(c));
         c.terminal.taken = true;
     }
-    if (c.io.write)
-        c.io.write(c.io.context, c.out);
-    else
-        platform::write_out(c.out);
+    platform::write_out(c.out);
     c.out.clear();
 }
 
@@ -160,8 +151,7 @@ int pull_input(console &c, int timeout_ms, bool screen_events) {
     if (c.in_ended)
         return 0;
     char buffer[4096];
-    long n = c.io.read ? c.io.read(c.io.context, buffer, sizeof buffer, timeout_ms)
-                       : platform::read_terminal(buffer, sizeof buffer, timeout_ms, screen_events);
+    long n = platform::read_terminal(buffer, sizeof buffer, timeout_ms, screen_events);
     if (n == 0)
         c.in_ended = true;
     if (n <= 0)
@@ -195,15 +185,8 @@ std::optional<platform::key_signal> signal_of_key(const console &c, char byte) {
 
 bool act_on_signal_key(console &c, platform::key_signal key) {
     flush(c); // all that is drawn is on the screen before it is handed back
-    if (!c.io.key_signal) {
-        platform::send_key_signal(key);
-        return handle_screen_event(c) != platform::screen_event::none;
-    }
-    c.io.key_signal(c.io.context, key);
-    if (c.form == console_form::terminal && c.terminal.taken)
-        repaint(c);
-    flush(c);
-    return true;
+    platform::send_key_signal(key);
+    return handle_screen_event(c) != platform::screen_event::none;
 }
 
 } // namespace detail
@@ -222,11 +205,9 @@ console open_console() {
         c.form = console_form::plain;
         break;
     }
-    c.terminal.colour = streams.colour;
-    c.terminal.enter_alternate = streams.enter_alternate;
-    c.terminal.leave_alternate = streams.leave_alternate;
-    c.terminal.title_stack = streams.title;
-    c.terminal.reverse_video = streams.reverse_video;
+    c.terminal.colour = platform::variable("NO_COLOR").empty();
+    if (c.form == console_form::terminal)
+        fit_to_terminal(c.terminal, streams);
     c.terminal.keys = streams.keys;
     c.terminal.line_editor = streams.line_editor;
     c.terminal.echoes_input = streams.echoes_input;
@@ -235,8 +216,6 @@ console open_console() {
 }
 
 void close_console(console &c) {
-    if (c.io.write)
-        return;
     // Nothing here may end the program before the terminal is handed back: output that
     // cannot be written for want of memory is dropped.
     try {
@@ -264,7 +243,7 @@ void set_title(console &c, std::string_view title) {
             break; // the user's title could not be put back
         c.terminal.title = text;
         c.out += "\x1b]2;" + text + "\x07";
-        if (c.terminal.taken && !c.io.write)
+        if (c.terminal.taken)
             platform::set_terminal_handover({}, hand_back_bytes(c), resume_bytes(c));
         flush(c);
         break;
@@ -357,12 +336,6 @@ void sleep_ms(console &c, std::uint32_t ms) {
     const bool keys =
         c.form == console_form::terminal && c.terminal.line_editor &&
         (c.terminal.keys.key[0] >= 0 || c.terminal.keys.key[1] >= 0 || c.terminal.keys.key[2] >= 0);
-    if (c.io.sleep) {
-        c.io.sleep(c.io.context, ms);
-        if (keys)
-            take_signal_keys(c);
-        return;
-    }
     // After a resize or a stop the window is repainted at once, and after a signal key
     // it is acted on at once; then the rest of the time is slept.
     for (std::uint32_t left = ms; (left = platform::sleep(left, keys && !c.in_ended)) != 0;) {
@@ -424,8 +397,6 @@ std::optional<std::string> read_line(console &c) {
         append_visible(c.terminal.screen, *result, text_encoding::utf8);
         c.terminal.screen += '\n';
     }
-    if (c.form == console_form::windows && c.io.line_read)
-        c.io.line_read(c.io.context, result);
     return result;
 }
 
@@ -439,12 +410,8 @@ void keep_after_exit(console &c) {
         c.terminal.kept += '\n';
 }
 
-std::uint64_t now_ms(console &c) {
-    if (c.io.now_ms)
-        return c.io.now_ms(c.io.context);
-    using namespace std::chrono;
-    return static_cast<std::uint64_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+std::uint64_t now_ms(console &) {
+    return platform::now_ms();
 }
 
 } // namespace kestrino

@@ -10,6 +10,18 @@
 //               command interpreter; text in UTF-8, which the platform hands to the
 //               console as Unicode, or to a redirected stream as code page 852.
 //
+// Who writes to the terminal, and when. The console decides all that the terminal shows:
+// the dialogue's text, its colours, the title, the screen it draws on, and the bytes
+// that take the terminal (the title saved, the alternate screen entered), hand it back
+// (the same undone) and take it again after a stop. It writes only from the program's
+// own flow, through platform::write_out; its first write takes the terminal. From then
+// on the platform holds the hand-back and resume bytes (set_terminal_handover), which is
+// all it keeps of the screen, and writes on its own only those: the hand-back from a
+// signal's handler or at exit, the resume bytes when the program, continued in the
+// terminal's foreground, next reads or writes. Nothing is written from the background.
+// What happened meanwhile (a resize, a continue) comes back as a screen event, and the
+// console paints its own screen again.
+//
 // The console works in UTF-8; where the console itself speaks code page 852, the platform
 // converts at its edge. Text passed to write_text is code page 852 (the messages) and is
 // converted as it is written. Vocabulary words go through write_word, which converts a
@@ -30,26 +42,6 @@ namespace kestrino {
 enum class colour_scheme { normal, alert, result };
 
 enum class console_form { plain, terminal, windows };
-
-// Where a console's bytes go and come from: the process's own streams, its command
-// interpreter and its clock, unless a stand-in is put here (the tests' recording
-// console, which makes whole dialogues transcripts). Plain functions over `context`;
-// each one left empty goes to the platform.
-struct console_io {
-    void *context = nullptr;
-    void (*write)(void *context, std::string_view bytes) = nullptr; // set: a stand-in
-    // As platform::read_terminal.
-    long (*read)(void *context, char *buffer, std::size_t size, int timeout_ms) = nullptr;
-    // A command for the Windows form's command interpreter: "title ...", "color 0a", ...
-    void (*command)(void *context, std::string_view command) = nullptr;
-    void (*sleep)(void *context, std::uint32_t ms) = nullptr;
-    std::uint64_t (*now_ms)(void *context) = nullptr;
-    // The Windows form: the console's own echo of a line it handed over, or of the end
-    // of the input (nothing).
-    void (*line_read)(void *context, const std::optional<std::string> &line) = nullptr;
-    // A signal key was typed (as platform::send_key_signal); the program goes on after.
-    void (*key_signal)(void *context, platform::key_signal key) = nullptr;
-};
 
 // What the terminal form keeps. The whole dialogue runs on the terminal's alternate
 // screen, from the first byte written to the hand-back, so the user's own screen and
@@ -82,7 +74,6 @@ struct terminal_state {
 
 struct console {
     console_form form = console_form::plain;
-    console_io io;
     terminal_state terminal;
 
     std::string out; // written but not yet flushed

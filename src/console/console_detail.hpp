@@ -12,7 +12,7 @@
 
 namespace kestrino::detail {
 
-// Writes what has been buffered in `c.out`: to the output, or to a stand-in's. In the
+// Writes what has been buffered in `c.out` to the output. In the
 // terminal form the first bytes written save the title and enter the alternate screen,
 // and from then on the terminal is handed back on every way out.
 void flush(console &c);

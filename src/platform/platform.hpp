@@ -1,11 +1,17 @@
 // The seam between the program and the operating system; nothing else calls it. Each
 // platform implements it in files of its own, by what they do:
-//   posix_terminal.cpp  the terminal, pipes and files: signals, the input mode, I/O
-//   posix_locale.cpp    the encoding the terminal speaks, from the locale
+//   posix_terminal.cpp  the console's edge: the terminal, pipes and files (signals, the
+//                       input mode, I/O) and the clock
+//   posix_locale.cpp    the encoding the terminal speaks, and its characters' widths
 //   posix_terminfo.cpp  what the terminal can do, from its terminfo entry
 //   posix_memory.cpp    memory for the large tables, in huge pages
-//   windows.cpp         the Windows console, its commands and memory
-//   file.cpp            reading dane.txt (the C library, on every platform)
+//   windows_console.cpp the console's edge on Windows: the console, its commands, the clock
+//   windows.cpp         the rest on Windows: characters' widths, memory
+//   file.cpp            reading dane.txt, and the environment (the C library, on
+//                       every platform)
+// The console's edge (the functions from open_streams to now_ms below) is linked in
+// whole: the program links the platform's, the unit tests, fuzz targets and benchmarks
+// link the recording console's (tests/support), which records a transcript instead.
 #pragma once
 
 #include "text/cp852.hpp"
@@ -35,21 +41,18 @@ struct signal_keys {
     int key[3] = {-1, -1, -1};
 };
 
+// What the streams are, as found: what the console does with them is the console's.
 struct streams {
     stream_kind kind = stream_kind::plain;
-    bool colour = true;        // false with NO_COLOR
     bool line_editor = false;  // the input is the terminal too, in the program's input mode
     bool echoes_input = false; // the input is the terminal, which kept its own line input
-    // The terminal form: how its alternate screen is entered and left (both empty: it
-    // has none, and the drill is drawn in place, as on the Windows console), and whether
-    // the window title can be set and put back (the terminal has a title stack).
-    std::string enter_alternate = "\x1b[?1049h", leave_alternate = "\x1b[?1049l";
-    bool title = true;
-    // The drill's screen in the terminal's reverse video mode (CSI ? 5 h), where that is
-    // what makes its cursor seen on the drill's black (see posix_terminal.cpp).
-    bool reverse_video = false;
     // With the line editor: the terminal's signal keys, which then arrive as bytes.
     signal_keys keys;
+    // A terminal: the name it gives itself (TERM) and, when its terminfo entry could be
+    // read, how that enters and leaves the alternate screen (either may be empty).
+    std::string term;
+    bool has_terminfo = false;
+    std::string enter_alternate, leave_alternate;
 };
 
 // Checks the standard descriptors and decides what they are. On a terminal it takes it:
@@ -59,15 +62,6 @@ streams open_streams();
 
 // Hands the terminal back for good; from here Ctrl+Z just stops. Safe to call twice.
 void close_streams();
-
-// Reads the file `name` in the working directory whole. It must be a regular file (a
-// link to one is fine) that can be opened for reading and writing: a file the user may
-// not write is refused, although nothing is ever written to it. `room(capacity, kept)`
-// gives room for `capacity` bytes that holds the first `kept` bytes read so far; it is
-// asked again, larger, when the file grows while it is read. Returns how many bytes
-// were read, nothing when the file is refused or cannot be read.
-std::optional<std::size_t> read_file(const char *name,
-                                     const std::function<char *(std::size_t, std::size_t)> &room);
 
 // Writes all bytes to standard output. If it cannot, the terminal is restored and the
 // process ends at once (see exit_output_lost).
@@ -90,9 +84,6 @@ screen_event take_screen_event();
 
 // The terminal's width in columns; 80 when it cannot be told.
 int terminal_columns();
-
-// How many cells a character takes on the terminal: 0, 1 or 2.
-int char_width(char32_t code_point);
 
 // Blocks the thread for `ms` milliseconds. Returns early, with the milliseconds left,
 // when a screen event comes or, with `input`, when input can be read; 0 when the time
@@ -117,6 +108,26 @@ void set_terminal_handover(std::string_view take, std::string_view back, std::st
 
 // Runs one command through the command interpreter and waits for it.
 void run_command(std::string_view command);
+
+// Milliseconds of a steady wall clock, for timing the drill.
+std::uint64_t now_ms();
+
+// The rest of the platform, the same in the program and the tests.
+
+// Reads the file `name` in the working directory whole. It must be a regular file (a
+// link to one is fine) that can be opened for reading and writing: a file the user may
+// not write is refused, although nothing is ever written to it. `room(capacity, kept)`
+// gives room for `capacity` bytes that holds the first `kept` bytes read so far; it is
+// asked again, larger, when the file grows while it is read. Returns how many bytes
+// were read, nothing when the file is refused or cannot be read.
+std::optional<std::size_t> read_file(const char *name,
+                                     const std::function<char *(std::size_t, std::size_t)> &room);
+
+// The value of the environment variable `name`; empty when it is not set.
+std::string_view variable(const char *name);
+
+// How many cells a character takes on the terminal: 0, 1 or 2.
+int char_width(char32_t code_point);
 
 // Memory for the large tables (the file's text and its entries), `bytes` long and
 // aligned for any type; nullptr when there is none. On Linux a block of 1 MiB or more

@@ -13,6 +13,9 @@ namespace kestrino::platform {
 // LC_CTYPE to a UTF-8 locale where it can, for the widths of characters.
 text_encoding console_encoding();
 
+// Whether console_encoding found code page 852 (false before it is called).
+bool speaks_cp852();
+
 // The sequences that enter and leave a terminal's alternate screen, from its terminfo
 // entry (posix_terminfo.cpp); both empty when the terminal has none.
 struct alternate_screen {

@@ -1,10 +1,11 @@
-// What a POSIX terminal speaks, from the locale.
+// What a POSIX terminal speaks, from the locale, and how wide its characters are.
 #include "platform/platform.hpp"
 #include "platform/posix.hpp"
 
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <langinfo.h>
 #include <string>
 #include <string_view>
@@ -23,13 +24,14 @@ bool is_cp852_codeset(std::string_view name) {
     return plain == "cp852" || plain == "ibm852";
 }
 
-} // namespace
+// The encoding the console was found to speak.
+text_encoding spoken = text_encoding::utf8;
 
 // The console's encoding: UTF-8, unless the locale says code page 852. The C and POSIX
 // locales, and other single-byte codesets, count as UTF-8: they cannot show a Polish
 // letter at all, nearly every terminal today speaks UTF-8, and code page 852 bytes would
 // reach an 8-bit terminal as C1 controls.
-text_encoding console_encoding() {
+text_encoding decide_encoding() {
     if (std::setlocale(LC_CTYPE, "")) {
         const char *codeset = ::nl_langinfo(CODESET);
         if (codeset && is_cp852_codeset(codeset))
@@ -54,6 +56,24 @@ text_encoding console_encoding() {
     }
     std::setlocale(LC_CTYPE, "C.UTF-8");
     return text_encoding::utf8;
+}
+
+} // namespace
+
+text_encoding console_encoding() {
+    spoken = decide_encoding();
+    return spoken;
+}
+
+bool speaks_cp852() {
+    return spoken == text_encoding::cp852;
+}
+
+int char_width(char32_t code_point) {
+    if (speaks_cp852())
+        return 1; // a letter of code page 852, or '?' for one it lacks
+    int width = ::wcwidth(static_cast<wchar_t>(code_point));
+    return width < 0 ? 1 : width;
 }
 
 } // namespace kestrino::platform

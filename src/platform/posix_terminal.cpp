@@ -1,4 +1,5 @@
-// The terminal on Linux and macOS, and pipes and files standing in for it.
+// The terminal on Linux and macOS, and pipes and files standing in for it. Who writes to
+// the terminal, and when: console.hpp.
 //
 // On a terminal whose input is a terminal too, the input is in non-canonical mode
 // without echo and without the terminal's signal keys for the whole run: the console
@@ -27,10 +28,6 @@
 // let in only while it waits (pselect with the mask that lets them in), as less does: a
 // resize or a continue that comes just before a wait ends that wait at once instead of
 // waiting for the next key.
-//
-// What the terminal can do beyond the text: its alternate screen as its terminfo entry
-// gives it (xterm's when it has no entry), and a window title only where the terminal
-// can put the user's back.
 #include "platform/platform.hpp"
 #include "platform/posix.hpp"
 #include "shared/exit_status.hpp"
@@ -42,7 +39,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <cwchar>
 #include <fcntl.h>
 #include <string>
 #include <string_view>
@@ -68,14 +64,12 @@ termios saved_termios, drill_termios;
 sigset_t wait_mask;
 bool screen_signals_blocked = false;
 
-// The locale's codeset is code page 852: the program works in UTF-8 inside, as on
-// every other terminal and on Windows, and its text is converted at this edge, out to
-// code page 852 (a character it lacks as '?') and typed bytes in from it.
-bool cp852_terminal = false;
-
-// The bytes as the terminal takes them.
+// The bytes as the terminal takes them. Where the locale's codeset is code page 852,
+// the program still works in UTF-8 inside, as on every other terminal and on Windows,
+// and its text is converted at this edge, out to code page 852 (a character it lacks
+// as '?') and typed bytes in from it.
 std::string_view at_edge(std::string_view utf8, std::string &converted) {
-    if (!cp852_terminal)
+    if (!speaks_cp852())
         return utf8;
     converted.clear();
     append_utf8_as_cp852(converted, utf8);
@@ -237,114 +231,24 @@ void check_standard_descriptors() {
             std::_Exit(exit_output_lost);
 }
 
-bool has_variable(const char *name) {
-    const char *value = std::getenv(name);
-    return value && *value;
-}
-
-// Whether the terminal named `term` is known to put the user's title back (it has a
-// title stack: CSI 22 t saves the title, CSI 23 t restores it). The name in TERM alone
-// cannot tell: mosh, Konsole, Windows Terminal, QTerminal and a bare ssh session all
-// say xterm-256color, and none of them has a stack. So a terminal counts only where it
-// names itself: by a TERM that only it uses, or by a variable of its own. Where it
-// cannot be told, no title is set: the user's stays as it was.
-//
-// What names the innermost terminal goes first. TERM is always its own. Its variables
-// are not: a terminal started from another inherits the other's, and a terminal
-// without a stack may have one's beside its own (zutty or QTerminal started from GNOME
-// Terminal have VTE_VERSION). So a variable of a terminal without a stack wins over one
-// of a terminal with a stack: an xterm started from Konsole gets no title, which is the
-// safe side, and so does QTerminal, which sets nothing of its own, started from
-// Konsole (from GNOME Terminal nothing tells it).
-bool puts_title_back(std::string_view term) {
-    auto named = [&](std::string_view name) {
-        return term == name ||
-               (term.starts_with(name) && (term[name.size()] == '-' || term[name.size()] == '.'));
-    };
-    // The multiplexers keep the title themselves, whatever terminal is outside them:
-    // tmux has a stack, GNU screen and dvtm have none. tmux may call itself screen too;
-    // then TMUX is set, and STY, GNU screen's own, is not.
-    if (named("tmux"))
-        return true;
-    if (named("screen"))
-        return has_variable("TMUX") && !has_variable("STY");
-    if (named("xterm-kitty") || named("foot") || named("alacritty") || named("mlterm"))
-        return true;
-    if (named("dvtm") || named("linux") || term.starts_with("rxvt") || named("st"))
-        return false;
-    const char *program_value = std::getenv("TERM_PROGRAM");
-    const std::string_view program = program_value ? program_value : "";
-    if (has_variable("KONSOLE_VERSION") || has_variable("WT_SESSION") ||
-        has_variable("ZUTTY_VERSION") || program == "Apple_Terminal")
-        return false;
-    return has_variable("XTERM_VERSION") || has_variable("VTE_VERSION") ||
-           has_variable("KITTY_WINDOW_ID") || has_variable("ALACRITTY_WINDOW_ID") ||
-           has_variable("MLTERM") || has_variable("TERMINOLOGY") || program == "terminology";
-}
-
-// Whether the terminal's cursor would not be seen on the drill's black, and reverse
-// video shows it. rxvt-unicode draws its cursor in its default foreground colour,
-// unless the user gave it one (cursorColor): as it comes, black on white, the cursor
-// is black, and answers would be typed blind. In reverse video (CSI ? 5 h) it swaps
-// its default colours and draws the cursor in its white; a cursor colour of the
-// user's stays, and so do the drill's colours, which are not the default ones. Its
-// cursor colour itself is never set: rxvt-unicode cannot put the user's back (it has
-// no OSC 112). Its default foreground shows in COLORFGBG, which it sets itself
-// ("0;default;15": colour 0, black); where that does not say black (light text, its
-// own colours, or a session over ssh that does not pass it), nothing is done.
-bool cursor_unseen_on_black(std::string_view term) {
-    const char *colours = std::getenv("COLORFGBG");
-    return term.starts_with("rxvt-unicode") && colours &&
-           std::string_view(colours).starts_with("0;");
-}
-
-// `sequence` without the title stack's CSI 22 ... t and CSI 23 ... t (xterm's entry
-// saves and restores the title with its alternate screen): where the program sets no
-// title, it sends nothing of the stack either.
-std::string without_title_stack(std::string_view sequence) {
-    std::string kept;
-    while (!sequence.empty()) {
-        if (sequence.starts_with("\x1b[22;") || sequence.starts_with("\x1b[23;")) {
-            const std::size_t end = sequence.find_first_not_of("0123456789;", 2);
-            if (end != std::string_view::npos && sequence[end] == 't') {
-                sequence.remove_prefix(end + 1);
-                continue;
-            }
-        }
-        kept += sequence.front();
-        sequence.remove_prefix(1);
-    }
-    return kept;
-}
-
 } // namespace
 
 streams open_streams() {
     check_standard_descriptors();
     streams s;
-    cp852_terminal = console_encoding() == text_encoding::cp852;
+    console_encoding();
     const bool input_is_terminal = ::isatty(STDIN_FILENO) == 1;
     const char *term = std::getenv("TERM");
     const bool terminal =
         ::isatty(STDOUT_FILENO) == 1 && term && *term && std::strcmp(term, "dumb") != 0;
     s.kind = terminal ? stream_kind::terminal : stream_kind::plain;
-    const char *no_colour = std::getenv("NO_COLOR");
-    s.colour = !(no_colour && *no_colour);
     if (!terminal)
         return s;
-    // The alternate screen as the terminal's entry has it; none where it has none; an
-    // unknown terminal is taken for an xterm.
+    s.term = term;
     if (const std::optional<alternate_screen> alternate = terminfo_alternate_screen(term)) {
+        s.has_terminfo = true;
         s.enter_alternate = alternate->enter;
         s.leave_alternate = alternate->leave;
-        if (s.enter_alternate.empty() || s.leave_alternate.empty())
-            s.enter_alternate.clear(), s.leave_alternate.clear();
-    }
-    s.title = puts_title_back(term);
-    s.reverse_video = s.colour && cursor_unseen_on_black(term);
-    if (!s.title) {
-        s.enter_alternate = without_title_stack(s.enter_alternate);
-        s.leave_alternate = without_title_stack(s.leave_alternate);
     }
 
     std::atexit(restore_at_exit);
@@ -448,7 +352,7 @@ long read_terminal(char *buffer, std::size_t size, int timeout_ms, bool screen_e
                   screen_events && screen_signals_blocked ? &wait_mask : nullptr);
     if (ready <= 0)
         return -1; // the time ran out, or a signal came
-    if (cp852_terminal) {
+    if (speaks_cp852()) {
         // Code page 852 bytes, three UTF-8 bytes at most each.
         char bytes[2048];
         const long n = read_input(bytes, std::min(sizeof bytes, size / 3));
@@ -477,13 +381,6 @@ int terminal_columns() {
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
         return size.ws_col;
     return 80;
-}
-
-int char_width(char32_t code_point) {
-    if (cp852_terminal)
-        return 1; // a letter of code page 852, or '?' for one it lacks
-    int width = ::wcwidth(static_cast<wchar_t>(code_point));
-    return width < 0 ? 1 : width;
 }
 
 std::uint32_t sleep(std::uint32_t ms, bool input) {
@@ -566,6 +463,10 @@ void set_terminal_handover(std::string_view take, std::string_view back, std::st
 
 void run_command(std::string_view) {
     // Only the Windows form runs commands.
+}
+
+std::uint64_t now_ms() {
+    return static_cast<std::uint64_t>(monotonic_ms());
 }
 
 } // namespace kestrino::platform
