@@ -11,6 +11,8 @@ from harness import TARGET_PROMPT, Folder, TmuxShell, config, summary
 
 
 class Multiplexers(TmuxShell, unittest.TestCase):
+    """dvtm and GNU screen, each started from the shell in tmux, the drill run in it."""
+
     def test_dvtm_restores_the_cursor_with_its_own_sequences(self):
         # dvtm's ESC [ ? 1049 h keeps no cursor: its terminfo entry enters the alternate
         # screen with ESC 7 ESC [ ? 47 h, and leaves it with ESC [ ? 47 l ESC 8.

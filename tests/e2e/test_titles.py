@@ -3,8 +3,8 @@ user's back (it has a title stack), and the user's put back on every way out; wh
 neither is so, nothing of the title or its stack is sent and the user's stays. By the
 environment that names each terminal, and in tmux and mosh."""
 import re
-import subprocess
 import shlex
+import subprocess
 import unittest
 
 from harness import UTF8, XTERM, Folder, Session, TmuxShell, config, env

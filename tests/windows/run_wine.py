@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Runs kestrino.exe under Wine with input from a pipe. Wine's environment (WINEPREFIX,
+"""Runs kestrino.exe under Wine, through the end-to-end harness: with input from a pipe,
+and in Wine's console shown in a pseudo-terminal. Wine's environment (WINEPREFIX,
 WINEDEBUG) comes from the caller.
 
 Usage: run_wine.py kestrino.exe [TEST ...]
