@@ -1,15 +1,20 @@
-"""What the end-to-end tests share: the program under test, folders holding a
-dane.txt that must come out unchanged, runs in pipes and in a pseudo-terminal, and a
-terminal emulator (pyte) fed from a pseudo-terminal, so that a test checks what a
-person would see: the cells and their colours, the main screen's scrollback, the
-alternate screen and the window title.
+"""What the end-to-end tests share, and the only place that knows how to run the
+program: folders holding a dane.txt that must come out unchanged; the program run with
+its input from a pipe, in a pseudo-terminal, from an interactive shell, in tmux, under
+Wine or under an emulator (config says which); waiting, with patience, for what a
+screen shows; and finding the program's processes.
 
-pyte knows neither the alternate screen (ESC [ ? 1049 h/l) nor the title stack
-(ESC [ 22 ; 0 t, ESC [ 23 ; 0 t); both are added here as xterm does them.
+Screens: a terminal emulator (pyte) fed from a pseudo-terminal, so that a test checks
+what a person would see, the cells and their colours, the main screen's scrollback, the
+alternate screen and the window title; and tmux, a real terminal emulator. pyte knows
+neither the alternate screen (ESC [ ? 1049 h/l) nor the title stack (ESC [ 22 ; 0 t,
+ESC [ 23 ; 0 t); both are added here as xterm does them.
 """
 import collections
 import copy
 import os
+import re
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -212,9 +217,31 @@ def runs(pid):
         return -1
 
 
+def program_processes(child_of=None, in_session=None, below=None):
+    """The program's processes by their name: the children of the process `child_of`,
+    those in the session `in_session`, or those descended from the process `below`
+    (nearest first)."""
+    if below is None:
+        return [p for p in processes() if p.name == NAME
+                and child_of in (None, p.parent) and in_session in (None, p.session)]
+    children = {}
+    for p in processes():
+        children.setdefault(p.parent, []).append(p)
+    found, todo = [], [below]
+    while todo:
+        for p in children.get(todo.pop(), []):
+            if p.name == NAME:
+                found.append(p)
+            todo.append(p.pid)
+    return found
+
+
 class config:
-    """Set by run_e2e.py: the program under test and the shipped example vocabulary."""
+    """Set by the runner: the program under test, what runs it, and the shipped example
+    vocabulary."""
     program = None
+    launcher = []  # what the program runs under: Wine, or the emulator and its arguments
+    inherit = False  # the caller's whole environment, as Wine needs (its prefix, settings)
     example = None
     # What a test types at a shell, or hands pexpect, to start the program: its name,
     # which the PATH that env() gives finds (a link to the program in a folder of the
@@ -223,6 +250,9 @@ class config:
     # without arguments at its blanks, gets one without any.
     command = "kestrino"
     bin = None  # that folder
+
+
+NAME = "kestrino"  # the program's process name, by which it is found
 
 
 # Set by the build for sanitized programs, which cannot run under a memory limit.
@@ -251,8 +281,13 @@ def shim(name):
 
 
 def env(**extra):
-    path = "/usr/bin:/bin" if config.bin is None else config.bin + ":/usr/bin:/bin"
-    base = {"PATH": path, "HOME": os.environ.get("HOME", "/tmp")}
+    """A run's environment: PATH to the program's own folder and the system's, and HOME;
+    or, for Wine, the caller's whole. `extra` over that."""
+    if config.inherit:
+        base = dict(os.environ)
+    else:
+        path = "/usr/bin:/bin" if config.bin is None else config.bin + ":/usr/bin:/bin"
+        base = {"PATH": path, "HOME": os.environ.get("HOME", "/tmp")}
     base.update(extra)
     return base
 
@@ -261,13 +296,11 @@ class Folder:
     """A temporary working directory with an optional dane.txt, which must be left
     byte for byte as it was, with the same modification time."""
 
-    def __init__(self, content=None, copy_from=None):
+    def __init__(self, content=None):
         self.path = tempfile.mkdtemp(prefix="kestrino-e2e-")
         os.chmod(self.path, 0o755)
         self.dane = os.path.join(self.path, "dane.txt")
-        if copy_from:
-            shutil.copyfile(copy_from, self.dane)
-        elif content is not None:
+        if content is not None:
             with open(self.dane, "wb") as f:
                 f.write(content)
         self.before = self.snapshot()
@@ -289,9 +322,19 @@ class Folder:
             shutil.rmtree(self.path, ignore_errors=True)
 
 
-def run_piped(folder, script, extra_env, timeout=60):
-    result = subprocess.run([config.program], cwd=folder.path, input=script,
-                            capture_output=True, env=env(**extra_env), timeout=timeout)
+def program_argv(*args):
+    """The command that runs the program by its path, with `args`."""
+    return [*config.launcher, config.program, *args]
+
+
+def run_piped(folder, script, extra_env=None, timeout=60, args=(), under=(),
+              output=subprocess.PIPE):
+    """Runs the program in `folder` (under the command `under`, if given: setpriv, ...),
+    its input `script` from a pipe, its output into a pipe or the file `output`. Its
+    status, its output (None when it went to a file) and its standard error."""
+    result = subprocess.run([*under, *program_argv(*args)], cwd=folder.path, input=script,
+                            stdout=output, stderr=subprocess.PIPE,
+                            env=env(**(extra_env or {})), timeout=timeout)
     return result.returncode, result.stdout, result.stderr
 
 
@@ -319,8 +362,288 @@ def handed_back(output):
 
 
 def spawn(folder, **extra):
+    """The program in a pseudo-terminal, driven by pexpect."""
     child = pexpect.spawn(config.command, cwd=folder.path, env=env(**{**XTERM, **extra}),
                           timeout=20, dimensions=(40, 120))
     return child
 
 
+# Interactive shells: each with the prompt PROMPT and a UTF-8 locale.
+PROMPT = "READY> "
+DASH = ("/bin/dash", "-i")
+BASH = ("/bin/bash", "--norc", "--noprofile", "-i")
+
+
+def shell_variables(**extra):
+    return dict(PS1=PROMPT, **UTF8, **extra)
+
+
+def spawn_shell(folder, argv=DASH, **extra_env):
+    """A shell in a pseudo-terminal, driven by pexpect, at its prompt."""
+    sh = pexpect.spawn(argv[0], list(argv[1:]), cwd=folder.path,
+                       env=env(**shell_variables(**extra_env)), timeout=20)
+    sh.expect_exact(PROMPT.encode())
+    return sh
+
+
+class ShellScreen:
+    """A shell in a terminal emulator fed from a pseudo-terminal, and the checks that
+    the program left the terminal as it found it."""
+
+    checks = 0
+    terminal = XTERM  # the terminal's environment
+
+    def shell(self, folder, rows=16, columns=70, argv=DASH, **extra_env):
+        session = Session(list(argv), folder.path,
+                          env(**shell_variables(**self.terminal, **extra_env)), rows, columns)
+        session.wait_for("READY>")
+        session.send(b"stty -g > before\n")
+        session.wait_for(lambda s: s.text().count("READY>") == 2)
+        return session
+
+    def start(self, session, target, command=None, expect="kot:"):
+        session.send((command or config.command).encode() + b"\n")
+        session.wait_for("?:")
+        session.send(target + b"\n")
+        session.wait_for(lambda s: s.screen.main is not None and expect in s.text())
+
+    def assert_window_in(self, session, colour, from_row=0):
+        """Every cell from `from_row` down, empty ones and the cursor's included, in the
+        scheme's colours: light `colour` on black."""
+        wrong = [(y, x, c.fg, c.bg) for y, x, c in session.cells()
+                 if y >= from_row and (c.fg, c.bg) != (colour, "black")]
+        self.assertEqual(wrong[:5], [], session.text())
+
+    @staticmethod
+    def wait_for_shell(session):
+        """Waits until the shell's prompt stands on the cursor's row again."""
+        session.wait_for(lambda s: s.lines()[s.screen.cursor.y].startswith("READY>"))
+
+    def assert_terminal_as_found(self, session):
+        """Back at the shell: main screen, no painted cell, no reverse video, the title
+        and the input mode as they were."""
+        self.wait_for_shell(session)
+        session.settle()
+        self.assertIsNone(session.screen.main)
+        self.assertNotIn(pyte.modes.DECSCNM, session.screen.mode)
+        painted = [(y, x) for y, x, c in session.cells() if (c.fg, c.bg) != ("default", "default")]
+        self.assertEqual(painted, [], session.text())
+        self.assertEqual(session.screen.title, "shell")
+        # The shell computes the marker, so that the echoed command never shows it.
+        ShellScreen.checks += 1
+        n = ShellScreen.checks
+        session.send(b"stty -g > after; cmp -s before after && echo same-$((%d+1))\n" % (n - 1))
+        session.wait_for("same-%d" % n)
+        self.wait_for_shell(session)
+
+
+def wait_until(test, patience, failure):
+    """What `test()` returns once it is true, tried again every 50 ms; after `patience`
+    seconds an AssertionError that says `failure` (a text, or a function giving one)."""
+    deadline = time.monotonic() + patience
+    while True:
+        result = test()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError(failure() if callable(failure) else failure)
+        time.sleep(0.05)
+
+
+class Tmux:
+    """A shell in tmux, a real terminal emulator, for the tests of what a person sees. Unlike
+pyte, tmux re-wraps the main screen's lines when the window is resized and wraps a
+character of two cells that does not fit at the end of a row to the next row, as GNOME
+Terminal, kitty and Windows Terminal do; and its ESC [ ? 1049 l does nothing off the
+alternate screen. Each Tmux has a server of its own (its socket in the test's folder),
+driven with send-keys and read with capture-pane and display-message."""
+
+    def __init__(self, folder, columns=80, rows=16, shell=BASH, **extra_env):
+        self.folder = folder
+        self.socket = os.path.join(folder.path, ".tmux-socket")
+        # The shell's own variables are given on its command line: tmux starts it with
+        # the server's environment, and TERM is tmux's own.
+        variables = shell_variables(**extra_env)
+        command = " ".join(["exec", "env"] + ["'%s=%s'" % item for item in variables.items()] +
+                           ["'%s'" % arg for arg in shell])
+        self._environment = env()
+        self.tmux("new-session", "-d", "-c", folder.path, "-x", str(columns), "-y", str(rows),
+                  command)
+        self.tmux("set-option", "-g", "history-limit", "5000")
+        self.wait_for(lambda: self.screen(joined=True).rstrip().endswith(PROMPT.rstrip()))
+
+    def tmux(self, *args):
+        result = subprocess.run(["tmux", "-f", "/dev/null", "-S", self.socket, *args],
+                                capture_output=True, env=self._environment, timeout=20)
+        if result.returncode != 0:
+            raise AssertionError("tmux %s: %s" % (args[0], result.stderr.decode()))
+        return result.stdout.decode()
+
+    def close(self):
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # Typing.
+    def keys(self, *names):
+        """Keys by tmux's names: Enter, C-c, C-z, Home, Escape, ..."""
+        self.tmux("send-keys", *names)
+
+    def text(self, text):
+        """Text typed literally, as one burst."""
+        self.tmux("send-keys", "-l", text)
+
+    def type(self, line):
+        self.text(line)
+        self.keys("Enter")
+
+    # Reading.
+    def screen(self, joined=False, colours=False):
+        """The visible rows; with `joined` each wrapped line in one piece."""
+        args = ["capture-pane", "-p"] + (["-J"] if joined else []) + (["-e"] if colours else [])
+        return self.tmux(*args)
+
+    def everything(self, joined=True, colours=False):
+        """The scrollback and the visible rows, as lines."""
+        args = ["capture-pane", "-p", "-S", "-", "-E", "-"] + (["-J"] if joined else []) + \
+            (["-e"] if colours else [])
+        lines = self.tmux(*args).split("\n")
+        while lines and lines[-1] == "":
+            lines.pop()
+        return lines
+
+    def value(self, name):
+        return self.tmux("display-message", "-p", "#{%s}" % name).strip()
+
+    def alternate(self):
+        return self.value("alternate_on") == "1"
+
+    def cursor(self):
+        return int(self.value("cursor_x")), int(self.value("cursor_y"))
+
+    def resize(self, columns, rows=16):
+        self.tmux("resize-window", "-x", str(columns), "-y", str(rows))
+
+    def wait_for(self, test, timeout=30, what=None):
+        """Waits until `test()` holds (or, given text, until the screen shows it)."""
+        if isinstance(test, str):
+            text = test
+            test = lambda: text in self.screen(joined=True)  # noqa: E731
+
+        def held():
+            try:
+                return test()
+            except AssertionError:
+                return False
+
+        def failure():
+            try:
+                shown = self.screen()
+            except AssertionError as gone:  # the shell has ended, and tmux with it
+                shown = str(gone)
+            return "never held: %s\n%s" % (what or test, shown)
+        wait_until(held, timeout, failure)
+
+    def holds(self, check, timeout=10):
+        """Waits until `check()` (which asserts) passes; its own failure otherwise."""
+        try:
+            self.wait_for(lambda: check() or True, timeout)
+        except AssertionError:
+            check()
+            raise
+
+    def at_shell(self):
+        """The shell's prompt on the cursor's row, the main screen shown."""
+        if self.alternate():
+            return False
+        lines = [line for line in self.screen(joined=True).split("\n") if line.strip()]
+        return bool(lines) and lines[-1].rstrip() == "READY>"
+
+    def wait_for_shell(self, timeout=15):
+        self.wait_for(self.at_shell, timeout, "the shell's prompt")
+
+    def program_pid(self):
+        """The pid of the program started from the shell (a descendant of the pane's)."""
+        found = program_processes(below=int(self.value("pane_pid")))
+        return found[0].pid if found else None
+
+
+SHELL_LINES = ["SHELL-LINE-%02d" % n for n in (1, 2, 3)]
+TARGET_PROMPT = "Ile pytań z rzędu ma być poprawnie ?:"
+
+
+def summary(target, right, wrong, time_words=r"[0-9]+ sekund[ay]?"):
+    """The summary's lines as patterns."""
+    return [re.escape(line) for line in (
+        "", "Odpowiedziałeś poprawnie na %d pytań z rzędu" % target,
+        "Prawidłowych odpowiedzi: %d" % right, "Błędnych odpowiedzi: %d" % wrong)] + \
+        ["Czas: " + time_words]
+
+
+class TmuxShell:
+    """A shell in tmux around the program, and the checks that the program left the
+    user's screen as it found it: the shell's lines there, what lasts written below
+    them."""
+
+    def shell(self, folder, columns, rows=16, **extra_env):
+        """A shell in tmux whose output is recorded (pipe-pane) from the start. Its first
+        lines are not an exact number of rows at any width the tests use: tmux joins a
+        row that text filled exactly with the row below when it re-wraps."""
+        t = Tmux(folder, columns, rows, **extra_env)
+        t.recording = os.path.join(folder.path, "pane.bytes")
+        t.tmux("pipe-pane", "-o", "cat >> %s" % shlex.quote(t.recording))
+        t.type("stty -g > before; printf 'SHELL-LINE-%02d\\n' 1 2 3     ")
+        t.wait_for(lambda: "SHELL-LINE-03\nREADY>" in t.screen(joined=True))
+        return t
+
+    def start(self, t, command=None, shown="?:"):
+        t.type(command or config.command)
+        t.wait_for(lambda: t.alternate() and shown in t.screen(joined=True))
+
+    def recorded(self, t, start=0):
+        with open(t.recording, "rb") as f:
+            return f.read()[start:]
+
+    def assert_shell_lines(self, lines):
+        """The shell's lines, each once, in order. (Joined up first: at a few columns tmux
+        may split a wrapped line where its scrollback meets the window.)"""
+        everything = "".join(lines)
+        self.assertIn("".join(SHELL_LINES), everything, lines)
+        self.assertEqual(everything.count("SHELL-LINE-0"), 3, lines)
+
+    def assert_left_as_found(self, t, transcript=(), after=None):
+        """Back at the shell on the main screen: the shell's lines all there once, no
+        coloured cell, the input mode as it was. After the hand-back the program wrote
+        exactly the lines `transcript` (patterns, each ended by a line end), and they
+        stand below the last command line that holds `after` (the one that started the
+        drill, unless given)."""
+        t.wait_for_shell()
+        lines = [line.rstrip() for line in t.everything()]
+        self.assert_shell_lines(lines)
+        self.assertNotIn("\x1b[", "\n".join(t.everything(colours=True)))
+        # What was written after the last hand-back, up to the shell's next prompt.
+        written = self.recorded(t)
+        back = written.rindex(b"\x1b[?1049l\x1b[0m\x1b[23;0t") + 19
+        kept = written[back:].decode().replace("\x1b[?2004h", "").split("READY> ")[0]
+        kept = kept.replace("\r\n", "\n")
+        pattern = "".join(line + " *\n" for line in transcript)
+        self.assertRegex(kept.rstrip("\n") if not transcript else kept, "^" + pattern + "$")
+        # On the screen, below the command (tmux may join a row that text filled
+        # exactly with an empty row below it, so empty lines are left out here).
+        command = max(i for i, line in enumerate(lines)
+                      if line.startswith("READY>") and (after or config.command) in line)
+        end = next(i for i in range(command + 1, len(lines)) if lines[i].startswith("READY>"))
+        below = [line for line in lines[command + 1:end] if line]
+        if after:  # the shell's fg shows the job's command first
+            self.assertEqual(below[:1], [config.command], lines)
+            below = below[1:]
+        expected = [line for line in transcript if line]
+        self.assertEqual(len(below), len(expected), lines)
+        for line, pattern in zip(below, expected):
+            self.assertRegex(line, "^" + pattern + "$", lines)
+        t.type("stty -g | cmp -s - before && echo same-$((6*7))")
+        t.wait_for("same-42")

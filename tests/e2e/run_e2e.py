@@ -3,7 +3,7 @@
 
 Usage: run_e2e.py PROGRAM EXAMPLE_DANE_TXT [TEST ...]
        run_e2e.py --list
-TEST: a module (test_terminal) or a dotted name in one (test_terminal.UserScreen).
+TEST: a module (test_hand_back) or a dotted name in one (test_hand_back.UserScreen).
 Each test is reported as it finishes; --list prints the name of every test.
 """
 import atexit
@@ -17,8 +17,9 @@ sys.path[:0] = [here, os.path.join(here, "..")]
 import harness  # noqa: E402
 import runner  # noqa: E402
 
-MODULES = ["test_startup", "test_dialogue", "test_terminal", "test_real_terminal", "test_x_terminal", "test_races",
-           "test_hostile"]
+# The suites, each a behaviour; the harness they share is harness.py.
+MODULES = ["test_startup", "test_dialogue", "test_encodings", "test_editing", "test_hand_back", "test_job_control",
+           "test_signal_keys", "test_titles", "test_real_terminals", "test_x_terminal", "test_races", "test_hostile"]
 
 if __name__ == "__main__":
     if sys.argv[1:2] != ["--list"]:

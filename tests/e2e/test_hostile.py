@@ -5,7 +5,7 @@ import subprocess
 import unittest
 
 
-from harness import SANITIZED, UTF8, Folder, config, env, run_piped
+from harness import SANITIZED, UTF8, Folder, config, env, program_argv, run_piped
 
 
 class Hostile(unittest.TestCase):
@@ -38,11 +38,10 @@ class Hostile(unittest.TestCase):
         with Folder(b"kot,cat") as folder:
             os.chmod(folder.dane, 0o444)
             folder.before = folder.snapshot()
-            result = subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                     config.program], cwd=folder.path, input=b"", capture_output=True,
-                                    env=env(**UTF8), timeout=60)
-            self.assertEqual(result.returncode, 1)
-            self.assertIn("BŁĄD: Nie znaleziono dane.txt".encode(), result.stdout)
+            status, out, _ = run_piped(folder, b"", UTF8, under=[
+                "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"])
+            self.assertEqual(status, 1)
+            self.assertIn("BŁĄD: Nie znaleziono dane.txt".encode(), out)
 
     def test_odd_input(self):
         huge = b"7" * (10 << 20)
@@ -67,7 +66,7 @@ class Hostile(unittest.TestCase):
 
     def test_standard_output_closed(self):
         with Folder(b"kot") as folder:
-            child = subprocess.Popen([config.program], cwd=folder.path, stdin=subprocess.PIPE,
+            child = subprocess.Popen(program_argv(), cwd=folder.path, stdin=subprocess.PIPE,
                                      stdout=subprocess.DEVNULL, env=env(**UTF8), close_fds=True,
                                      preexec_fn=lambda: os.close(1))
             self.assertEqual(child.wait(timeout=10), 4)
@@ -87,9 +86,8 @@ class Hostile(unittest.TestCase):
         with Folder(b"kot") as folder:
             for script in (b"", b"1\nkot\nk"):
                 with open("/dev/full", "wb") as full:
-                    result = subprocess.run([config.program], cwd=folder.path, input=script, stdout=full,
-                                            stderr=subprocess.PIPE, env=env(**UTF8), timeout=30)
-                self.assertEqual((result.returncode, result.stderr), (4, b""), script)
+                    status, _, err = run_piped(folder, script, UTF8, timeout=30, output=full)
+                self.assertEqual((status, err), (4, b""), script)
 
     @unittest.skipIf(SANITIZED, "sanitizers reserve more address space than the limit allows")
     def test_out_of_memory_while_loading(self):

@@ -11,7 +11,7 @@ import unittest
 
 import pexpect
 
-from harness import KEY_PROMPT, SANITIZED, UTF8, XTERM, Folder, Session, config, env, processes, shim
+from harness import KEY_PROMPT, SANITIZED, UTF8, XTERM, Folder, Session, config, env, program_processes, shim
 
 # The system calls a signal is put at, in turn: those the program waits, writes, reads,
 # masks signals and asks the terminal's size with.
@@ -30,12 +30,12 @@ def fresh_termios():
     return settings
 
 
-def stopped_program(session_id, name="kestrino"):
-    """The pid of the program `name` in the session when it is stopped: by a stop
-    signal, or held by its tracer (at a stop, or only at a system call: continuing it
-    there does nothing)."""
-    for p in processes():
-        if p.name == name and p.session == session_id and p.state in "Tt":
+def stopped_program(session_id):
+    """The pid of the program in the session when it is stopped: by a stop signal, or
+    held by its tracer (at a stop, or only at a system call: continuing it there does
+    nothing)."""
+    for p in program_processes(in_session=session_id):
+        if p.state in "Tt":
             return p.pid
     return None
 

@@ -2,11 +2,10 @@
 input, and dane.txt never changed."""
 import os
 import socket
-import subprocess
 import unittest
 
 import scripted_drill
-from harness import ESC, KEY_PROMPT, UTF8, Folder, config, env, run_piped
+from harness import ESC, KEY_PROMPT, UTF8, Folder, run_piped
 
 
 class Piped(unittest.TestCase):
@@ -31,10 +30,9 @@ class Piped(unittest.TestCase):
                 with open(os.path.join(folder.path, name), "wb") as f:
                     f.write(b"kot")
             for args in (["slowa.txt"], ["--help", "slowa.txt"], ["-f", "slowa.txt"]):
-                result = subprocess.run([config.program] + args, cwd=folder.path, input=b"",
-                                        capture_output=True, env=env(**UTF8), timeout=60)
-                self.assertEqual(result.returncode, 1, args)
-                self.assertIn("BŁĄD".encode(), result.stdout)
+                status, out, _ = run_piped(folder, b"", UTF8, args=args)
+                self.assertEqual(status, 1, args)
+                self.assertIn("BŁĄD".encode(), out)
 
     def test_scripted_drill(self):
         with Folder(scripted_drill.DANE) as folder:

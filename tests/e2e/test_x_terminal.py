@@ -10,11 +10,9 @@ import os
 import re
 import shutil
 import subprocess
-import tempfile
-import time
 import unittest
 
-from harness import UTF8, Folder, config, env
+from harness import DASH, Folder, config, env, shell_variables, wait_until
 
 TOOLS = ("Xvfb", "xdotool", "import", "urxvt", "xterm")
 MARKER = (0, 205, 0)  # colour 2, green, in both terminals as they come
@@ -70,11 +68,11 @@ class XTerminal(unittest.TestCase):
     def terminal(self, folder, argv):
         """`argv` (a terminal) running an interactive shell in `folder`, focused."""
         name = "kestrino-test"
-        environment = env(DISPLAY=self.display, PS1="READY> ", **UTF8)
+        environment = env(**shell_variables(DISPLAY=self.display))
         errors = open(os.path.join(folder.path, "terminal.err"), "w+")
         self.addCleanup(errors.close)
-        process = subprocess.Popen(argv + ["-name", name, "-geometry", "40x12+0+0", "-e",
-                                           "/bin/dash", "-i"], cwd=folder.path, env=environment,
+        process = subprocess.Popen(argv + ["-name", name, "-geometry", "40x12+0+0", "-e", *DASH],
+                                   cwd=folder.path, env=environment,
                                    stdout=subprocess.DEVNULL, stderr=errors)
 
         def window():
@@ -98,13 +96,7 @@ class XTerminal(unittest.TestCase):
 
     def wait_for(self, test, what=""):
         """What `test` returns once it is something, tried until the patience runs out."""
-        deadline = time.monotonic() + self.patience
-        while True:
-            result = test()
-            if result:
-                return result
-            if time.monotonic() > deadline:
-                self.fail("never came: " + what)
+        return wait_until(test, self.patience, "never came: " + what)
 
     def shot(self):
         return screenshot(self.display, self.window)

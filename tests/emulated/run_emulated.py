@@ -6,31 +6,20 @@ Usage: run_emulated.py PROGRAM EMULATOR [EMULATOR ARGUMENTS ...] [-- TEST ...]
        run_emulated.py --list
 """
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
 
 here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(here, ".."))
+sys.path[:0] = [os.path.join(here, ".."), os.path.join(here, "..", "e2e")]
 import runner  # noqa: E402
 import scripted_drill  # noqa: E402
-
-COMMAND = None  # the emulator, its arguments and the program
+from harness import UTF8, Folder, config, run_piped  # noqa: E402
 
 
 def run(dane, script):
-    folder = tempfile.mkdtemp(prefix="kestrino-emulated-")
-    try:
-        if dane is not None:
-            with open(os.path.join(folder, "dane.txt"), "wb") as f:
-                f.write(dane)
-        result = subprocess.run(COMMAND, cwd=folder, input=script, capture_output=True,
-                                env={"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"}, timeout=120)
-        return result.returncode, result.stdout.decode()
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
+    with Folder(dane) as folder:
+        status, out, _ = run_piped(folder, script, UTF8, timeout=120)
+    return status, out.decode()
 
 
 class Emulated(unittest.TestCase):
@@ -58,6 +47,7 @@ if __name__ == "__main__":
         if "--" in arguments:
             names = arguments[arguments.index("--") + 1:]
             arguments = arguments[:arguments.index("--")]
-        COMMAND = arguments[1:] + [os.path.abspath(arguments[0])]
+        config.program = os.path.abspath(arguments[0])
+        config.launcher = arguments[1:]
         del sys.argv[1:]
     runner.main(names)

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Runs kestrino.exe under Wine with input from a pipe. Wine's environment (WINEPREFIX,
+"""Runs kestrino.exe under Wine, through the end-to-end harness: with input from a pipe,
+and in Wine's console shown in a pseudo-terminal. Wine's environment (WINEPREFIX,
 WINEDEBUG) comes from the caller.
 
 Usage: run_wine.py kestrino.exe [TEST ...]
@@ -11,17 +12,14 @@ import subprocess
 import sys
 import tempfile
 import termios
-import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [os.path.join(here, ".."), os.path.join(here, "..", "e2e")]
 import runner  # noqa: E402
 import scripted_drill  # noqa: E402
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import harness as terminal  # noqa: E402
-
-PROGRAM = None
+from harness import (CELL_RED, CELL_YELLOW, Folder, Session, config, env, program_argv, run_piped,  # noqa: E402
+                     wait_until)
 
 
 def failed_to_start(output):
@@ -45,40 +43,24 @@ def started_again(attempt):
 
 def run(dane, script):
     """Runs the program in a fresh folder; returns its status, output and dane.txt after."""
-    folder = tempfile.mkdtemp(prefix="kestrino-wine-")
-    path = os.path.join(folder, "dane.txt")
-    try:
-        if dane is not None:
-            with open(path, "wb") as f:
-                f.write(dane)
-
+    with Folder(dane) as folder:
         def attempt():
-            result = subprocess.run(["wine", PROGRAM], cwd=folder, input=script,
-                                    capture_output=True, timeout=120)
-            return result, result.stderr
-        result = started_again(attempt)
-        after = None
-        if os.path.exists(path):
-            with open(path, "rb") as f:
-                after = f.read()
-        return result.returncode, result.stdout, after
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
+            status, out, err = run_piped(folder, script, timeout=120)
+            return (status, out), err
+        status, out = started_again(attempt)
+        after = folder.snapshot()
+        return status, out, after and after[0]
 
 
 def run_into_open_pipe(script):
     """Runs the program on a dane.txt of "kot" with `script` written into its input and
     the pipe left open; its status (None if it still waits for more after two minutes,
     Wine beside every other suite being slow) and its output."""
-    folder = tempfile.mkdtemp(prefix="kestrino-wine-")
-    try:
-        with open(os.path.join(folder, "dane.txt"), "wb") as f:
-            f.write(b"kot")
-
+    with Folder(b"kot") as folder:
         def attempt():
             with tempfile.TemporaryFile() as errors:
-                child = subprocess.Popen(["wine", PROGRAM], cwd=folder, stdin=subprocess.PIPE,
-                                         stdout=subprocess.PIPE, stderr=errors)
+                child = subprocess.Popen(program_argv(), cwd=folder.path, stdin=subprocess.PIPE,
+                                         stdout=subprocess.PIPE, stderr=errors, env=env())
                 child.stdin.write(script)
                 child.stdin.flush()
                 try:
@@ -91,14 +73,12 @@ def run_into_open_pipe(script):
                 errors.seek(0)
                 return (status, child.stdout.read()), errors.read()
         return started_again(attempt)
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 def beside(folder):
     """The program copied into `folder`, as a user puts it beside dane.txt; its name
     there, for cmd, which then meets no path of the checkout (blanks, quotes, length)."""
-    shutil.copy(PROGRAM, os.path.join(folder, "kestrino.exe"))
+    shutil.copy(config.program, os.path.join(folder, "kestrino.exe"))
     return "kestrino.exe"
 
 
@@ -157,19 +137,12 @@ class Wine(unittest.TestCase):
         self.assertTrue(out.endswith(b": \r\n"), out)
 
     def test_write_error_ends_with_status_4(self):
-        folder = tempfile.mkdtemp(prefix="kestrino-wine-")
-        try:
-            with open(os.path.join(folder, "dane.txt"), "wb") as f:
-                f.write(b"kot")
-
+        with Folder(b"kot") as folder:
             def attempt():
                 with open("/dev/full", "wb") as full:
-                    result = subprocess.run(["wine", PROGRAM], cwd=folder, input=b"1\r\nkot\r\nk",
-                                            stdout=full, stderr=subprocess.PIPE, timeout=120)
-                return result, result.stderr
-            self.assertEqual(started_again(attempt).returncode, 4)
-        finally:
-            shutil.rmtree(folder, ignore_errors=True)
+                    status, _, err = run_piped(folder, b"1\r\nkot\r\nk", timeout=120, output=full)
+                return status, err
+            self.assertEqual(started_again(attempt), 4)
 
     def end_of_input(self, scripts):
         for script in scripts:
@@ -231,27 +204,20 @@ class WineConsole(unittest.TestCase):
         return session
 
     def session(self, dane, lang="pl_PL.UTF-8", code_page=None):
-        folder = tempfile.mkdtemp(prefix="kestrino-wine-")
-        self.addCleanup(shutil.rmtree, folder, True)
-        if dane is not None:
-            with open(os.path.join(folder, "dane.txt"), "wb") as f:
-                f.write(dane)
-        env = dict(os.environ, LANG=lang, LC_ALL=lang, TERM="xterm")
-        argv = ["wine", PROGRAM]
+        folder = self.enterContext(Folder(dane))
+        argv = program_argv()
         if code_page is not None:
-            argv = ["wine", "cmd", "/c", "chcp %d >nul & %s" % (code_page, beside(folder))]
-        session = self.started(terminal.Session(argv, folder, env, rows=25, columns=80))
+            argv = ["wine", "cmd", "/c", "chcp %d >nul & %s" % (code_page, beside(folder.path))]
+        session = self.started(Session(argv, folder.path, env(LANG=lang, LC_ALL=lang, TERM="xterm"),
+                                       rows=25, columns=80))
         session.pause_prompt = self.pause_prompt[lang]
         send = session.send
 
         def send_when_raw(data):
             # Wine's console puts its terminal in raw mode itself; a key typed before
             # that would have its CR turned into a LF, which no Windows line ends at.
-            deadline = time.monotonic() + session.patience
-            while termios.tcgetattr(session.child.child_fd)[3] & termios.ICANON:
-                if time.monotonic() > deadline:
-                    raise AssertionError("Wine's console never took its terminal")
-                time.sleep(0.05)
+            wait_until(lambda: not line_input(session), session.patience,
+                       "Wine's console never took its terminal")
             send(data)
         session.send = send_when_raw
         return session
@@ -279,13 +245,13 @@ class WineConsole(unittest.TestCase):
         s.wait_for(lambda s: s.text().count(" - ") == listed)
         self.assertIn("Źle! Prawidłowe odpowiedzi:", s.text())
         self.assertEqual([line for line in s.lines() if line.startswith(" - ")], [" - " + word] * listed)
-        wait_for_colour(s, "Źle!", terminal.CELL_RED)
+        wait_for_colour(s, "Źle!", CELL_RED)
         s.wait_for(lambda s: "Źle!" not in s.text())
         s.wait_for("\n%s:" % word)
         s.send(word.encode() + b"\r")
         s.wait_for("Błędnych odpowiedzi: 1")
         self.assertIn("Odpowiedziałeś poprawnie na 1 pytań z rzędu", s.text())
-        wait_for_colour(s, "Błędnych", terminal.CELL_YELLOW)
+        wait_for_colour(s, "Błędnych", CELL_YELLOW)
         s.wait_for(s.pause_prompt)
         # The closing wait holds until a key comes: no key of the answers is left for it.
         s.settle(1)
@@ -352,27 +318,22 @@ class WineConsole(unittest.TestCase):
         # console shows the dialogue, its Polish letters right.
         for redirected in ("output", "input"):
             with self.subTest(redirected=redirected):
-                folder = tempfile.mkdtemp(prefix="kestrino-wine-")
-                self.addCleanup(shutil.rmtree, folder, True)
-                with open(os.path.join(folder, "dane.txt"), "wb") as f:
-                    f.write(b"kot")
-                with open(os.path.join(folder, "in.txt"), "wb") as f:
+                folder = self.enterContext(Folder(b"kot"))
+                with open(os.path.join(folder.path, "in.txt"), "wb") as f:
                     f.write(b"1\r\nkot\r\nk")
                 argv = ["wine", "cmd", "/c", "%s %s" % (
-                    beside(folder), "> out.txt" if redirected == "output" else "< in.txt")]
-                env = dict(os.environ, LANG="pl_PL.UTF-8", LC_ALL="pl_PL.UTF-8", TERM="xterm")
+                    beside(folder.path), "> out.txt" if redirected == "output" else "< in.txt")]
+                console = env(LANG="pl_PL.UTF-8", LC_ALL="pl_PL.UTF-8", TERM="xterm")
                 self.row_started_again(lambda: self.one_stream_redirected(
-                    redirected, folder, terminal.Session(argv, folder, env, rows=25, columns=80)))
+                    redirected, folder.path, Session(argv, folder.path, console, rows=25, columns=80)))
 
     def one_stream_redirected(self, redirected, folder, s):
         self.started(s)
         if redirected == "output":
             # Typed ahead, once Wine's console has its terminal: nothing shows on
             # the console to answer to.
-            deadline = time.monotonic() + 60
-            while s.child.isalive() and termios.tcgetattr(s.child.child_fd)[3] & termios.ICANON:
-                self.assertLess(time.monotonic(), deadline, "Wine's console never came")
-                time.sleep(0.05)
+            wait_until(lambda: not s.child.isalive() or not line_input(s), 60,
+                       "Wine's console never came")
             if s.child.isalive():  # one that ended at once fails below, by its status
                 s.send(b"1\rkot\rk")
         else:
@@ -392,6 +353,11 @@ class WineConsole(unittest.TestCase):
             with self.subTest(code_page=code_page or 437):
                 self.row_started_again(lambda: self.drill_to_the_end(
                     self.session("кот,кот".encode(), "en_US.UTF-8", code_page), "кот", 2))
+
+
+def line_input(session):
+    """Whether the terminal is still in its line input (not yet taken by Wine's console)."""
+    return termios.tcgetattr(session.child.child_fd)[3] & termios.ICANON
 
 
 def wait_for_colour(s, text, colour):
@@ -418,5 +384,7 @@ def wait_for_colour(s, text, colour):
 
 if __name__ == "__main__":
     if sys.argv[1:2] != ["--list"]:
-        PROGRAM = os.path.abspath(sys.argv.pop(1))
+        config.program = os.path.abspath(sys.argv.pop(1))
+        config.launcher = ["wine"]
+        config.inherit = True
     runner.main(sys.argv[1:] if len(sys.argv) > 1 and sys.argv[1] != "--list" else ["__main__"])
