@@ -238,7 +238,13 @@ class WineConsole(unittest.TestCase):
         closing wait, once "pause" shows its prompt (on a loaded machine some seconds
         after the summary)."""
         s.wait_for("Ile pytań z rzędu ma być poprawnie ?:", timeout=120)
-        self.assertEqual(s.screen.title, "Kestrino 1.4 by Ravelbock")
+        # Wine's console may pass the title on to its terminal after the text that came
+        # later; the program, waiting at the prompt, shows nothing else meanwhile.
+        title = "Kestrino 1.4 by Ravelbock"
+        try:
+            s.wait_for(lambda s: s.screen.title == title)
+        except AssertionError:
+            self.assertEqual(s.screen.title, title)  # says which title showed instead
         s.send(b"1\r")
         s.wait_for("\n%s:" % word)
         s.send(b"x\r")
