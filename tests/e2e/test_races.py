@@ -173,7 +173,3 @@ for _sig, _expected in ((signal.SIGTERM, {128 + signal.SIGTERM}), (signal.SIGTST
         _test.__name__ = "test_%s_at_every_%s" % (_sig.name.lower(), _call)
         setattr(Races, _test.__name__, unittest.skipUnless(
             SANITIZED, "run in the sanitizer's build")(_test))
-
-
-if __name__ == "__main__":
-    unittest.main()
