@@ -414,6 +414,20 @@ class Install(unittest.TestCase):
                 self.assertTrue(os.path.exists(place), (what, place))
 
 
+class LearnerSteps(unittest.TestCase):
+    def test_from_the_clone_to_the_learners_own_words(self):
+        # The README's steps, in English and in Polish, run as written (the build they
+        # begin with is this one) by a user whose home is new: each drills the dane.txt
+        # it wrote in a folder of its own.
+        self.assertEqual(os.path.realpath(BUILD), os.path.realpath(os.path.join(SOURCE, "build")))
+        with tempfile.TemporaryDirectory(prefix="kestrino-home-") as home:
+            result = subprocess.run([os.path.join(SOURCE, "tools/learner-steps"), "--built"],
+                                    capture_output=True, text=True, timeout=120,
+                                    env=dict(os.environ, HOME=home, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.count("a word of the learner's own dane.txt"), 2)
+
+
 class Reproducible(unittest.TestCase):
     def test_same_sources_elsewhere_give_the_same_bytes(self):
         epoch = os.environ.get("SOURCE_DATE_EPOCH")
