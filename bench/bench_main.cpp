@@ -82,6 +82,13 @@ fs::path cp1250_folder_for(std::int64_t lines) {
     });
 }
 
+// The same words in plain ASCII.
+fs::path ascii_folder_for(std::int64_t lines) {
+    return made_folder("ascii-" + std::to_string(lines), [&] {
+        return bench::ascii_only(bench::generate_vocabulary(static_cast<std::size_t>(lines)));
+    });
+}
+
 // Removes the files an earlier generator made.
 void remove_older_files() {
     for (const fs::directory_entry &made : fs::directory_iterator(root.parent_path()))
@@ -263,6 +270,7 @@ int main(int argc, char **argv) {
         remove_older_files();
         folder_for(lines);
         cp1250_folder_for(lines);
+        ascii_folder_for(lines);
         for (std::int64_t n : {std::int64_t{1000}, std::int64_t{100000}, lines})
             utf8_folder_for(n);
         _exit(0);
@@ -294,6 +302,9 @@ int main(int argc, char **argv) {
         measures.push_back({"load, UTF-8 file, UTF-8 locale, " + std::to_string(n) + " lines",
                             {"kestrino", {KESTRINO_PROGRAM}, utf8_env, utf8_folder_for(n)},
                             true});
+    measures.push_back({"load, ASCII file, UTF-8 locale",
+                        {"kestrino", {KESTRINO_PROGRAM}, utf8_env, ascii_folder_for(lines)},
+                        true});
     measures.push_back(
         {"start-up, one line", {"kestrino", {KESTRINO_PROGRAM}, utf8_env, small}, true});
     measures.push_back({"copy floor, code page 852 file",
@@ -364,6 +375,9 @@ int main(int argc, char **argv) {
                       c.most_a_line);
         ok &= goal(what, a_line <= c.most_a_line);
     }
+    std::printf("  ASCII file (the UTF-8 file's words without Polish letters): %.1f a line\n",
+                (count_of("load, ASCII file, UTF-8 locale") - start_up) /
+                    static_cast<double>(lines));
     // Linearity: the instructions a line, beyond those of start-up, the same at every size.
     auto per_line = [&](std::string_view name, double n) {
         return (count_of(name) - start_up) / n;
