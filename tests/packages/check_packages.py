@@ -348,7 +348,10 @@ class SourceBuiltPackage(DebianPackage):
         flags = subprocess.run(["dpkg-buildflags", "--get", "CXXFLAGS"], capture_output=True,
                                text=True, check=True,
                                env=dict(os.environ, DEB_BUILD_MAINT_OPTIONS="hardening=+all"))
-        return set(flags.stdout.split())
+        # Debian 13's flags ask for CET, but the linker keeps a program's marks only when
+        # every object linked carries them, and Debian's start files carry none (the
+        # project's own build sets them at the link).
+        return set(flags.stdout.split()) - {"-fcf-protection"}
 
 
 class Install(unittest.TestCase):
