@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <clocale>
 #include <cstdlib>
 #include <string>
@@ -17,37 +19,48 @@ namespace {
 
 const std::string three_han = "\xe6\xbc\xa2\xe5\xad\x97\xe3\x83\x86"; // 漢字テ
 
+// Whether this system's iconv converts `codeset`: the emulated arm64 system has none of
+// the C library's converters.
+bool iconv_converts(const char *codeset) {
+    iconv_t cd = ::iconv_open(codeset, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    ::iconv_close(cd);
+    return true;
+}
+
 TEST(PosixLocale, EachLocaleGivesItsEncodingAndWidths) {
     struct row {
         const char *lc_all;
         text_encoding encoding;
-        bool own_codeset; // written through iconv
+        const char *own_codeset; // written in it through iconv, where iconv converts it
     };
     // None of these but C, POSIX and C.UTF-8 is installed here: the name decides.
     const row rows[] = {
-        {"C", text_encoding::utf8, false},
-        {"POSIX", text_encoding::utf8, false},
-        {"C.UTF-8", text_encoding::utf8, false},
-        {"pl_PL.utf8", text_encoding::utf8, false},
-        {"xx_XX.NO-SUCH-CODESET", text_encoding::utf8, false}, // iconv has none: UTF-8
-        {"en_US.ISO-8859-1", text_encoding::utf8, true},
-        {"pl_PL.ISO-8859-2@euro", text_encoding::utf8, true},
-        {"pl_PL.CP852", text_encoding::cp852, false}, // the platform's own conversion
+        {"C", text_encoding::utf8, nullptr},
+        {"POSIX", text_encoding::utf8, nullptr},
+        {"C.UTF-8", text_encoding::utf8, nullptr},
+        {"pl_PL.utf8", text_encoding::utf8, nullptr},
+        {"xx_XX.NO-SUCH-CODESET", text_encoding::utf8, nullptr}, // iconv has none: UTF-8
+        {"en_US.ISO-8859-1", text_encoding::utf8, "ISO-8859-1"},
+        {"pl_PL.ISO-8859-2@euro", text_encoding::utf8, "ISO-8859-2"},
+        {"pl_PL.CP852", text_encoding::cp852, nullptr}, // the platform's own conversion
     };
     const char *before = std::getenv("LC_ALL");
     const std::string saved = before ? before : "";
     for (const row &r : rows) {
         ::setenv("LC_ALL", r.lc_all, 1);
+        const bool own_codeset = r.own_codeset && iconv_converts(r.own_codeset);
         EXPECT_EQ(platform::console_encoding(), r.encoding) << r.lc_all;
-        EXPECT_EQ(platform::speaks_codeset(), r.own_codeset) << r.lc_all;
+        EXPECT_EQ(platform::speaks_codeset(), own_codeset) << r.lc_all;
         if (r.encoding != text_encoding::utf8)
             continue;
         // 漢 and a combining accent: as in UTF-8, or '?' in a codeset without them.
-        EXPECT_EQ(platform::char_width(0x6F22), r.own_codeset ? 1 : 2) << r.lc_all;
-        EXPECT_EQ(platform::char_width(0x0301), r.own_codeset ? 1 : 0) << r.lc_all;
+        EXPECT_EQ(platform::char_width(0x6F22), own_codeset ? 1 : 2) << r.lc_all;
+        EXPECT_EQ(platform::char_width(0x0301), own_codeset ? 1 : 0) << r.lc_all;
         EXPECT_EQ(platform::char_width(0x00E9), 1) << r.lc_all; // é, in every one of them
         // After "k: " the three characters: the cursor at column 9, or 6 as '???'.
-        EXPECT_EQ(advance({0, 3}, three_han, 80).column, r.own_codeset ? 6u : 9u) << r.lc_all;
+        EXPECT_EQ(advance({0, 3}, three_han, 80).column, own_codeset ? 6u : 9u) << r.lc_all;
     }
     if (before)
         ::setenv("LC_ALL", saved.c_str(), 1);
@@ -61,6 +74,11 @@ TEST(PosixLocale, EachLocaleGivesItsEncodingAndWidths) {
 // gives it.
 class PosixCodeset : public ::testing::Test {
   protected:
+    void SetUp() override {
+        for (const char *codeset : {"ISO-8859-1", "ISO-8859-2", "CP1250", "EUC-JP"})
+            if (!iconv_converts(codeset))
+                GTEST_SKIP() << "this system's iconv does not convert " << codeset;
+    }
     void open(const char *codeset) { ASSERT_TRUE(platform::open_codeset(codeset)) << codeset; }
     void TearDown() override { platform::close_codeset(); }
 
@@ -121,7 +139,7 @@ TEST_F(PosixCodeset, ACharacterCutOffByAReadWaitsForTheRest) {
     EXPECT_EQ(rest, "\xef\xbf\xbd\xef\xbf\xbd");
 }
 
-TEST_F(PosixCodeset, ACodesetIconvDoesNotKnowOpensNothing) {
+TEST(PosixLocale, ACodesetIconvDoesNotKnowOpensNothing) {
     EXPECT_FALSE(platform::open_codeset("NO-SUCH-CODESET"));
     EXPECT_FALSE(platform::speaks_codeset());
 }
