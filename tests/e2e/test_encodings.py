@@ -179,13 +179,18 @@ class OtherCodesets(unittest.TestCase):
     """Terminals in a codeset other than UTF-8 and code page 852, from locales made here
     (localedef, from Debian's locales, into a folder of the class's own: LOCPATH)."""
 
-    CODESETS = {"pl_PL.ISO-8859-2": "iso8859_2", "pl_PL.CP1250": "cp1250"}
+    # Each locale and the codec of its codeset; EUC-JP, of one to three bytes a
+    # character, has every Polish letter (in JIS X 0212), each two cells wide.
+    SINGLE_BYTE = {"pl_PL.ISO-8859-2": "iso8859_2", "pl_PL.CP1250": "cp1250"}
+    UNHELD = {"iso8859_2": "\\x98", "cp1250": "?"}
+    CODESETS = {**SINGLE_BYTE, "ja_JP.EUC-JP": "euc_jp"}
 
     @classmethod
     def setUpClass(cls):
         cls.locales = tempfile.mkdtemp(prefix="kestrino-locale-")
         for name in cls.CODESETS:
-            made = subprocess.run(["localedef", "-i", "pl_PL", "-f", name.split(".")[1],
+            language, codeset = name.split(".")
+            made = subprocess.run(["localedef", "-i", language, "-f", codeset,
                                    os.path.join(cls.locales, name)], capture_output=True)
             if not os.path.isfile(os.path.join(cls.locales, name, "LC_CTYPE")):
                 shutil.rmtree(cls.locales, True)
@@ -215,7 +220,8 @@ class OtherCodesets(unittest.TestCase):
     def test_line_editor_counts_the_cells_the_terminal_shows(self):
         # 漢字 shows as '??', two cells, not four; Polish letters typed past the right
         # margin wrap where the terminal wraps them, and the cursor goes where it is.
-        for name, codec in self.CODESETS.items():
+        # (pyte counts cells as a UTF-8 terminal does: single-byte codesets only.)
+        for name, codec in self.SINGLE_BYTE.items():
             with self.subTest(terminal=name), Folder("漢字żółw,漢字".encode()) as folder:
                 session = Session([config.command], folder.path,
                                   env(**XTERM, **self.variables(name)), rows=10, columns=12,
@@ -224,9 +230,11 @@ class OtherCodesets(unittest.TestCase):
                 session.send(b"1\n")
                 session.wait_for(lambda s: s.lines()[1].startswith(("??żółw:", "??:")))
                 question = session.lines()[1].split(":")[0] + ": "
-                typed = "źdźbło" * 2
-                session.send(typed.encode(codec) + b"\x01X")
-                shown = question + "X" + typed
+                # Between the words a byte 0x98: in ISO-8859-2 a C1 control, shown by
+                # its code; in code page 1250 no character at all, shown as '?'.
+                word = "źdźbło".encode(codec)
+                session.send(word + b"\x98" + word + b"\x01X")
+                shown = question + "X" + "źdźbło" + self.UNHELD[codec] + "źdźbło"
                 rows = [shown[i:i + 12] for i in range(0, len(shown), 12)]
                 session.wait_for(lambda s: s.lines()[1:1 + len(rows)] == rows)
                 self.assertEqual((session.screen.cursor.y, session.screen.cursor.x),
