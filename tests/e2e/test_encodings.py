@@ -1,6 +1,7 @@
 """The typed answers and the vocabulary meeting in one encoding: every form of file
-Notepad saves, on UTF-8 and code page 852 terminals, the locale deciding which; and no
-control character from the file reaching the terminal."""
+Notepad saves, on UTF-8, code page 852 and other codesets' terminals, the locale deciding
+which; long answers in a code page; and no control character from the file reaching the
+terminal."""
 import io
 import os
 import re
