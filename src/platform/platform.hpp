@@ -3,6 +3,7 @@
 //   posix_terminal.cpp  the console's edge: the terminal, pipes and files (signals, the
 //                       input mode, I/O) and the clock
 //   posix_locale.cpp    the encoding the terminal speaks, and its characters' widths
+//   posix_codeset.cpp   a terminal in another codeset, converted by iconv
 //   posix_terminfo.cpp  what the terminal can do, from its terminfo entry
 //   posix_memory.cpp    memory for the large tables, in huge pages
 //   windows_console.cpp the console's edge on Windows: the console, its commands, the clock
