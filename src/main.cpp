@@ -44,7 +44,7 @@ void report_unexpected(const failure_words &kept) {
     try {
         kestrino::platform::write_error({line, static_cast<std::size_t>(end - line)});
     } catch (...) {
-        // Converting it for a code page 852 terminal found no memory: nothing more to do.
+        // Converting it to the terminal's codeset found no memory: nothing more to do.
     }
 }
 
