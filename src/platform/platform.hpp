@@ -113,6 +113,11 @@ void run_command(std::string_view command);
 // Milliseconds of a steady wall clock, for timing the drill.
 std::uint64_t now_ms();
 
+// Writes one line (UTF-8, without its line end) to standard error, in the encoding the
+// console speaks: the program's word on a failure that ends it, once the terminal is
+// handed back. Only the program calls it, so the tests' edge has none.
+void write_error(std::string_view line);
+
 // The rest of the platform, the same in the program and the tests.
 
 // Reads the file `name` in the working directory whole. It must be a regular file (a

@@ -328,6 +328,14 @@ void write_out(std::string_view text) {
     }
 }
 
+void write_error(std::string_view line) {
+    std::string converted;
+    const std::string_view bytes = at_edge(line, converted);
+    // A standard error that refuses it leaves nobody to tell.
+    if (write_all(STDERR_FILENO, bytes.data(), bytes.size()))
+        write_all(STDERR_FILENO, "\n", 1);
+}
+
 namespace {
 
 // Reads what is there: the bytes read, 0 at the end of input or on an error, -1 when a

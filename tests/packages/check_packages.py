@@ -99,6 +99,14 @@ with open(os.path.join(SOURCE, "examples", "dane.txt"), "rb") as example_file:
 assert EXAMPLE.startswith(b"\xef\xbb\xbf"), "examples/dane.txt is UTF-8 with a mark"
 
 
+def readme_parts(readme):
+    """The installed README's commands (its indented lines before the list of places,
+    comments left out) and its places, as (what, path)."""
+    head, places = readme.split("Where this installation put its files:")
+    commands = [line.split("#")[0].strip() for line in head.splitlines() if line.startswith("    ")]
+    return commands, re.findall(r"^    (the [a-zA-Z ]+?|this README) {2,}(\S.*)$", places, re.M)
+
+
 class WindowsZip(unittest.TestCase):
     def test_contents_for_a_windows_user(self):
         path = only("windows/kestrino-*-windows.zip")
@@ -277,8 +285,13 @@ class DebianPackage(unittest.TestCase):
             readme = f.read()
         for word in ("make test", "make ", "CI", "lintian", "cmake"):
             self.assertNotIn(word, readme)
-        self.assertIn("man kestrino", readme)
-        self.assertIn("/usr/share/doc/kestrino/examples/dane.txt", readme)
+        commands, places = readme_parts(readme)
+        self.assertEqual(commands, ["mkdir -p ~/slowka && cd ~/slowka",
+                                    "cp /usr/share/doc/kestrino/examples/dane.txt .", "kestrino",
+                                    "man kestrino", "man -L pl kestrino"])
+        self.assertEqual(len(places), 4, readme)
+        for what, place in places:
+            self.assertTrue(os.path.exists(self.path(place)), (what, place))
 
     def test_manual_pages(self):
         texts = program_texts(self.build)
@@ -407,6 +420,49 @@ class Install(unittest.TestCase):
             self.assertIn("".join((prefix + "/share/doc/kestrino/examples/dane.txt").split()),
                           "".join(shown.split()))
             self.assertIn("FILES", page)
+
+
+    def test_the_installed_readme_works_as_written(self):
+        # Into a prefix man does not search, its commands, run as written by a user
+        # whose home is new, drill the example and find both manual pages; every
+        # place it names is there.
+        with tempfile.TemporaryDirectory(prefix="kestrino-prefix-") as top:
+            prefix = os.path.join(top, self.PREFIX)
+            self.install(prefix)
+            with open(os.path.join(prefix, "share/doc/kestrino/README")) as f:
+                commands, places = readme_parts(f.read())
+            home = os.path.join(top, "home")
+            os.mkdir(home)
+            user = dict(os.environ, HOME=home, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+            start = subprocess.run(["bash", "-c", "\n".join(commands[:3])], input=b"",
+                                   capture_output=True, env=user, timeout=60)
+            self.assertEqual(start.returncode, 2, start)  # the input ended at the prompt
+            self.assertIn("Ile pytań z rzędu".encode(), start.stdout)
+            with open(os.path.join(home, "slowka", "dane.txt"), "rb") as f:
+                self.assertEqual(f.read(), EXAMPLE)
+            pages = [subprocess.run(["bash", "-c", command.replace(" man ", " man -w ", 1)],
+                                    capture_output=True, text=True, check=True, env=user).stdout.strip()
+                     for command in commands[3:]]
+            self.assertEqual(pages, [os.path.join(prefix, "share/man", page, "kestrino.1.gz")
+                                     for page in ("man1", "pl/man1")])
+            self.assertEqual([what for what, _ in places],
+                             ["the program", "the example", "this README", "the manual pages"])
+            for what, place in places:
+                self.assertTrue(os.path.exists(place), (what, place))
+
+
+class LearnerSteps(unittest.TestCase):
+    def test_from_the_clone_to_the_learners_own_words(self):
+        # The README's steps, in English and in Polish, run as written (the build they
+        # begin with is this one) by a user whose home is new: each drills the dane.txt
+        # it wrote in a folder of its own.
+        self.assertEqual(os.path.realpath(BUILD), os.path.realpath(os.path.join(SOURCE, "build")))
+        with tempfile.TemporaryDirectory(prefix="kestrino-home-") as home:
+            result = subprocess.run([os.path.join(SOURCE, "tools/learner-steps"), "--built"],
+                                    capture_output=True, text=True, timeout=120,
+                                    env=dict(os.environ, HOME=home, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.count("a word of the learner's own dane.txt"), 2)
 
 
 class Reproducible(unittest.TestCase):
