@@ -17,15 +17,41 @@
 namespace kestrino {
 namespace {
 
-// A console of `form` whose output is recorded, with scripted input.
+using platform::stream_kind;
+
+// A console opened as the program opens it, on the recorded streams `found` describes;
+// what it writes goes into `r`.
 struct captured {
     test::recording r;
     console c;
-    captured(console_form form, std::string script = "") : c(test::recording_console(r, form)) {
-        r.script = std::move(script);
-    }
+    explicit captured(test::recording found) : r(std::move(found)), c(test::recording_console(r)) {}
     captured(const captured &) = delete;
 };
+
+// Streams of `kind`, with `script` as their input.
+test::recording streams(stream_kind kind, std::string script = "") {
+    test::recording r;
+    r.kind = kind;
+    r.script = std::move(script);
+    return r;
+}
+
+// A terminal that puts the user's title back, tmux, with tmux's own entry; its input a
+// pipe unless `line_editor` (the input is the terminal, in the program's mode).
+test::recording terminal(std::string script = "", bool line_editor = false) {
+    test::recording r = streams(stream_kind::terminal, std::move(script));
+    r.environment = {{"TERM", "tmux-256color"}, {"TMUX", "/tmp/tmux-0/default,4242,0"}};
+    r.terminfo = test::terminfo_entry{"\x1b[?1049h", "\x1b[?1049l"};
+    r.line_editor = line_editor;
+    return r;
+}
+
+// The same with the line editor and the usual signal keys, Ctrl+C, Ctrl+\ and Ctrl+Z.
+test::recording editing(std::string keys) {
+    test::recording r = terminal(std::move(keys), true);
+    r.keys = platform::signal_keys{{0x03, 0x1c, 0x1a}};
+    return r;
+}
 
 std::vector<std::optional<std::string>> read_all(console &c) {
     std::vector<std::optional<std::string>> lines;
@@ -60,14 +86,14 @@ TEST(ConsoleInput, LinesAsTextModeReadsThem) {
         {std::string("a\0b\n", 4), {std::string("a\0b", 3), std::nullopt}},
     };
     for (const row &r : rows) {
-        captured t(console_form::plain, r.input);
+        captured t(streams(stream_kind::plain, r.input));
         console &c = t.c;
         EXPECT_EQ(read_all(c), r.expected) << testing::PrintToString(r.input);
     }
 }
 
 TEST(ConsoleInput, EndOfInputStaysEnded) {
-    captured t(console_form::plain, "x\n");
+    captured t(streams(stream_kind::plain, "x\n"));
     console &c = t.c;
     EXPECT_EQ(read_line(c), "x");
     EXPECT_EQ(read_line(c), std::nullopt);
@@ -77,7 +103,7 @@ TEST(ConsoleInput, EndOfInputStaysEnded) {
 // The first bytes save the title and enter the alternate screen: the whole dialogue is
 // drawn there, and the user's screen never.
 TEST(ConsoleTerminal, FirstBytesSaveTheTitleAndEnterTheAlternateScreen) {
-    captured t(console_form::terminal);
+    captured t(terminal());
     console &c = t.c;
     set_title(c, "Kestrino");
     set_title(c, "K2");
@@ -88,7 +114,7 @@ TEST(ConsoleTerminal, FirstBytesSaveTheTitleAndEnterTheAlternateScreen) {
 // A scheme change paints every cell again, the empty ones too: the terminal draws its
 // cursor in the colours of the cell under it. The first selection paints the window.
 TEST(ConsoleTerminal, SchemesAreColourSequencesThatPaintTheWindow) {
-    captured t(console_form::terminal);
+    captured t(terminal());
     console &c = t.c;
     clear_screen(c);
     t.r.record.clear();
@@ -102,9 +128,8 @@ TEST(ConsoleTerminal, SchemesAreColourSequencesThatPaintTheWindow) {
 // After a wrong answer the whole screen turns red, the question and the typed answer
 // included: the text since the last clear is painted again in the new colours.
 TEST(ConsoleTerminal, SchemeChangeRepaintsTextSinceClear) {
-    captured t(console_form::terminal, "cat\n");
+    captured t(editing("cat\n"));
     console &c = t.c;
-    c.terminal.line_editor = true;
     set_scheme(c, colour_scheme::normal);
     clear_screen(c);
     end_line(c);
@@ -120,7 +145,7 @@ TEST(ConsoleTerminal, SchemeChangeRepaintsTextSinceClear) {
 
 // Text written before any clear is the program's too: a scheme change repaints it.
 TEST(ConsoleTerminal, TextBeforeTheFirstClearIsRepainted) {
-    captured t(console_form::terminal);
+    captured t(terminal());
     console &c = t.c;
     set_scheme(c, colour_scheme::normal);
     end_line(c);
@@ -131,20 +156,37 @@ TEST(ConsoleTerminal, TextBeforeTheFirstClearIsRepainted) {
     EXPECT_EQ(t.r.record, "\x1b[0;91;40m\x1b[H\x1b[2J\nprompt\n");
 }
 
-// What stays on the user's screen after exit: each kept screen after the one before.
-TEST(ConsoleTerminal, KeptScreensFollowEachOther) {
-    captured t(console_form::terminal);
-    console &c = t.c;
-    end_line(c);
-    write_text(c, "cel: 5");
-    end_line(c);
-    keep_after_exit(c);
-    clear_screen(c);
-    end_line(c);
-    write_text(c, "wynik");
-    end_line(c);
-    keep_after_exit(c);
-    EXPECT_EQ(c.terminal.kept, "\ncel: 5\n\nwynik\n");
+// What stays on the user's screen after exit: the hand-back, then each kept screen after
+// the one before. Drawn in place, without an alternate screen, it is there already.
+TEST(ConsoleTerminal, KeptScreensFollowTheHandBack) {
+    test::recording in_place = terminal();
+    in_place.environment["TERM"] = "linux";
+    in_place.terminfo = test::terminfo_entry{};
+    struct row {
+        const char *what;
+        test::recording found;
+        std::string after_the_screens;
+    };
+    const row rows[] = {
+        {"on the alternate screen", terminal(), "\x1b[?1049l\x1b[0m\x1b[23;0t\ncel: 5\n\nwynik\n"},
+        {"drawn in place", in_place, "\x1b[0m"},
+    };
+    for (const row &r : rows) {
+        captured t(r.found);
+        console &c = t.c;
+        end_line(c);
+        write_text(c, "cel: 5");
+        end_line(c);
+        keep_after_exit(c);
+        clear_screen(c);
+        end_line(c);
+        write_text(c, "wynik");
+        end_line(c);
+        keep_after_exit(c);
+        const std::size_t drawn = t.r.record.size();
+        close_console(c);
+        EXPECT_EQ(t.r.record.substr(drawn), r.after_the_screens) << r.what;
+    }
 }
 
 // Typed input only becomes screen text where it was shown: through the line editor, or
@@ -152,13 +194,18 @@ TEST(ConsoleTerminal, KeptScreensFollowEachOther) {
 // is not repainted, since it never was on the screen.
 TEST(ConsoleTerminal, LinesReadAreRepaintedOnlyWhereTheyWereShown) {
     for (bool echoed : {false, true}) {
-        captured t(console_form::terminal, "c\x1bt\n");
+        test::recording found = terminal("c\x1bt\n");
+        found.echoes_input = echoed;
+        captured t(std::move(found));
         console &c = t.c;
-        c.terminal.echoes_input = echoed;
         clear_screen(c);
         write_text(c, "kot: ");
         ASSERT_EQ(read_line(c), "c\x1bt");
-        EXPECT_EQ(c.terminal.screen, echoed ? "kot: c^[t\n" : "kot: ") << echoed;
+        t.r.record.clear();
+        set_scheme(c, colour_scheme::alert);
+        EXPECT_EQ(t.r.record,
+                  std::string("\x1b[0;91;40m\x1b[H\x1b[2Jkot: ") + (echoed ? "c^[t\n" : ""))
+            << echoed;
     }
 }
 
@@ -169,6 +216,7 @@ TEST(ConsoleTerminal, TextIsPlacedAsTerminalsWrapIt) {
         std::size_t columns, from;
         std::string text;
         std::size_t row, column;
+        bool single_byte = false; // a terminal whose codeset has a byte a character
     };
     const std::string han = "\xe6\xbc\xa2"; // a CJK ideograph, two cells
     const row rows[] = {
@@ -187,13 +235,16 @@ TEST(ConsoleTerminal, TextIsPlacedAsTerminalsWrapIt) {
          0, 3},                                            // each with a combining accent: none
         {10, 8, "ab\xcc\x81", 0, 10},                      // the accent stays on its row
         {4, 0, "\xf0\x9f\x98\x80\xf0\x9f\x98\x80x", 1, 1}, // emoji: two cells each
+        // In code page 852 each is one byte, a '?' for what it lacks: one cell each.
+        {5, 3, han + han + han, 1, 1, true},
+        {10, 0, "a\xcc\x81o\xcc\x81", 0, 4, true},
     };
     // A combining accent that takes a cell tells a platform without widths (the Windows
     // form has no line editor); a wide character of one cell is a fault, not a skip.
     if (!std::setlocale(LC_CTYPE, "C.UTF-8") || platform::char_width(0x0301) != 0)
         GTEST_SKIP() << "no character widths here: the Windows form has no line editor";
     for (const row &r : rows) {
-        const place p = advance({0, r.from}, r.text, r.columns);
+        const place p = advance({0, r.from}, r.text, r.columns, r.single_byte);
         EXPECT_EQ(p.row, r.row) << r.text << " at " << r.from << " of " << r.columns;
         EXPECT_EQ(p.column, r.column) << r.text << " at " << r.from << " of " << r.columns;
     }
@@ -256,9 +307,8 @@ TEST(ConsoleLineEditor, KeysEditTheLine) {
         {"0x1A in a line ends it, then the input", "kot\x1apies\n", {"kot", std::nullopt}},
     };
     for (const row &r : rows) {
-        captured t(console_form::terminal, r.keys);
+        captured t(terminal(r.keys, true)); // no signal keys (stty -isig): 0x1A is a byte
         console &c = t.c;
-        c.terminal.line_editor = true;
         EXPECT_EQ(read_all(c), r.expected) << r.what;
     }
 }
@@ -297,10 +347,10 @@ TEST(ConsoleLineEditor, SignalKeysActAtOnce) {
         {"no suspend key: 0x1A ends the input", other, "kot\x1a", {"kot", std::nullopt}, ""},
     };
     for (const row &r : rows) {
-        captured t(console_form::terminal, r.keys_typed);
+        test::recording found = editing(r.keys_typed);
+        found.keys = r.keys;
+        captured t(std::move(found));
         console &c = t.c;
-        c.terminal.line_editor = true;
-        c.terminal.keys = r.keys;
         EXPECT_EQ(read_all(c), r.lines) << r.what;
         std::string signals;
         for (std::size_t at = t.r.record.find("<SIG"); at != std::string::npos;
@@ -318,11 +368,11 @@ TEST(ConsoleLineEditor, SignalKeysInAPauseAndAtTheKeyPrompt) {
     const platform::signal_keys key_sets[] = {{{0x03, 0x1c, 0x1a}}, {{-1, -1, 0x1a}}};
     for (const platform::signal_keys &keys : key_sets) {
         SCOPED_TRACE(keys.key[0]);
-        captured t(console_form::terminal, "ab\x1a"
-                                           "c\n");
+        test::recording found = editing("ab\x1a"
+                                        "c\n");
+        found.keys = keys;
+        captured t(std::move(found));
         console &c = t.c;
-        c.terminal.line_editor = true;
-        c.terminal.keys = keys;
         clear_screen(c);
         write_text(c, "red");
         sleep_ms(c, 3000);
@@ -337,33 +387,33 @@ TEST(ConsoleLineEditor, SignalKeysInAPauseAndAtTheKeyPrompt) {
         t.r.script = "\x1aq";
         pause_for_key(c);
         EXPECT_NE(t.r.record.find("<SIGTSTP>"), std::string::npos) << t.r.record;
-        EXPECT_EQ(c.in_pos, c.in.size()); // the key after it ended the wait
+        EXPECT_EQ(read_line(c), std::nullopt); // the key after it ended the wait
     }
 }
 
 // What the user types is shown through the same filter as words: no typed byte reaches
 // the terminal as a control sequence, and the repaint shows it the same way.
 TEST(ConsoleLineEditor, TypedTextIsShownThroughTheFilter) {
-    captured t(console_form::terminal, "a\xc2\x9b"
-                                       "31mb\n");
+    captured t(editing("a\xc2\x9b"
+                       "31mb\n"));
     console &c = t.c;
-    c.terminal.line_editor = true;
     clear_screen(c);
     ASSERT_EQ(read_line(c), "a\xc2\x9b"
                             "31mb");
     EXPECT_EQ(t.r.record.find("\xc2\x9b"), std::string::npos);
     EXPECT_NE(t.r.record.find("a\\x9b31mb"), std::string::npos) << t.r.record;
-    EXPECT_EQ(c.terminal.screen, "a\\x9b31mb\n");
+    t.r.record.clear();
+    set_scheme(c, colour_scheme::alert);
+    EXPECT_EQ(t.r.record, "\x1b[0;91;40m\x1b[H\x1b[2Ja\\x9b31mb\n");
 }
 
 // Nor when the window is painted again, as after a stop.
 TEST(ConsoleTerminal, NoColourMeansNoColourSequences) {
-    captured t(console_form::terminal, "k\x1a"
-                                       "ot\n");
+    test::recording found = editing("k\x1a"
+                                    "ot\n");
+    found.environment["NO_COLOR"] = "1";
+    captured t(std::move(found));
     console &c = t.c;
-    c.terminal.colour = false;
-    c.terminal.line_editor = true;
-    c.terminal.keys = platform::signal_keys{{0x03, 0x1c, 0x1a}};
     set_scheme(c, colour_scheme::alert);
     EXPECT_EQ(t.r.record, "");
     clear_screen(c);
@@ -373,7 +423,7 @@ TEST(ConsoleTerminal, NoColourMeansNoColourSequences) {
 }
 
 TEST(ConsolePlain, OnlyTheTextAndTheKeyPrompt) {
-    captured t(console_form::plain, "xy");
+    captured t(streams(stream_kind::plain, "xy"));
     console &c = t.c;
     set_title(c, "Kestrino");
     set_scheme(c, colour_scheme::alert);
@@ -387,14 +437,14 @@ TEST(ConsolePlain, OnlyTheTextAndTheKeyPrompt) {
 }
 
 TEST(ConsolePlain, KeyWaitAtEndOfInputReturns) {
-    captured t(console_form::plain, "");
+    captured t(streams(stream_kind::plain));
     console &c = t.c;
     pause_for_key(c);
     EXPECT_EQ(t.r.record, "Aby kontynuować, naciśnij dowolny klawisz . . .\n");
 }
 
 TEST(ConsoleWindows, OperationsGoToTheCommandInterpreterInOrder) {
-    captured t(console_form::windows, "kot\n");
+    captured t(streams(stream_kind::windows_console, "kot\n"));
     console &c = t.c;
     set_title(c, "Kestrino");
     set_scheme(c, colour_scheme::result);
@@ -442,13 +492,14 @@ TEST(ConsoleWords, ControlCharactersAreShownAsText) {
 // No form lets a word drive the console: the Windows console too would act on a CR, a
 // backspace or a bell written to it.
 TEST(ConsoleWords, EveryFormShowsControlCharactersAsText) {
-    for (console_form form : {console_form::windows, console_form::terminal, console_form::plain}) {
-        captured t(form);
+    for (stream_kind kind :
+         {stream_kind::windows_console, stream_kind::terminal, stream_kind::plain}) {
+        captured t(streams(kind));
         console &c = t.c;
         write_word(c, "kot\rXY\x08\x07\x1b[2J", text_encoding::utf8);
         end_line(c);
         EXPECT_NE(t.r.record.find("kot^MXY^H^G^[[2J\n"), std::string::npos)
-            << static_cast<int>(form) << testing::PrintToString(t.r.record);
+            << static_cast<int>(kind) << testing::PrintToString(t.r.record);
     }
 }
 

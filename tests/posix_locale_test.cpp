@@ -38,7 +38,7 @@ TEST(PosixLocale, EveryLocaleGivesTheWidthsOfUtf8) {
         EXPECT_EQ(platform::char_width(0x6F22), 2) << r.lc_all;
         EXPECT_EQ(platform::char_width(0x0301), 0) << r.lc_all;
         // After "k: " the three characters take six cells: the cursor at column 9.
-        EXPECT_EQ(advance({0, 3}, three_han, 80).column, 9u) << r.lc_all;
+        EXPECT_EQ(advance({0, 3}, three_han, 80, false).column, 9u) << r.lc_all;
     }
     if (before)
         ::setenv("LC_ALL", saved.c_str(), 1);

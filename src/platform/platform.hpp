@@ -7,9 +7,10 @@
 //   posix_memory.cpp    memory for the large tables, in huge pages
 //   windows_console.cpp the console's edge on Windows: the console, its commands, the clock
 //   windows.cpp         the rest on Windows: characters' widths, memory
-//   file.cpp            reading dane.txt, and the environment (the C library, on
+//   file.cpp            reading dane.txt (the C library, on every platform)
+//   environment.cpp     the environment, part of the console's edge (the same on
 //                       every platform)
-// The console's edge (the functions from open_streams to now_ms below) is linked in
+// The console's edge (the functions from open_streams to variable below) is linked in
 // whole: the program links the platform's, the unit tests, fuzz targets and benchmarks
 // link the recording console's (tests/support), which records a transcript instead.
 #pragma once
@@ -53,6 +54,9 @@ struct streams {
     std::string term;
     bool has_terminfo = false;
     std::string enter_alternate, leave_alternate;
+    // The terminal speaks a single-byte codeset (code page 852): each character is
+    // written as one byte, and takes one cell.
+    bool single_byte = false;
 };
 
 // Checks the standard descriptors and decides what they are. On a terminal it takes it:
@@ -112,6 +116,9 @@ void run_command(std::string_view command);
 // Milliseconds of a steady wall clock, for timing the drill.
 std::uint64_t now_ms();
 
+// The value of the environment variable `name`; empty when it is not set.
+std::string_view variable(const char *name);
+
 // The rest of the platform, the same in the program and the tests.
 
 // Reads the file `name` in the working directory whole. It must be a regular file (a
@@ -123,10 +130,7 @@ std::uint64_t now_ms();
 std::optional<std::size_t> read_file(const char *name,
                                      const std::function<char *(std::size_t, std::size_t)> &room);
 
-// The value of the environment variable `name`; empty when it is not set.
-std::string_view variable(const char *name);
-
-// How many cells a character takes on the terminal: 0, 1 or 2.
+// How many cells a character takes on a UTF-8 terminal: 0, 1 or 2.
 int char_width(char32_t code_point);
 
 // Memory for the large tables (the file's text and its entries), `bytes` long and

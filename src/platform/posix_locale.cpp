@@ -70,8 +70,6 @@ bool speaks_cp852() {
 }
 
 int char_width(char32_t code_point) {
-    if (speaks_cp852())
-        return 1; // a letter of code page 852, or '?' for one it lacks
     int width = ::wcwidth(static_cast<wchar_t>(code_point));
     return width < 0 ? 1 : width;
 }
