@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
-
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -239,16 +240,21 @@ TEST(ConsoleTerminal, TextIsPlacedAsTerminalsWrapIt) {
         {5, 3, han + han + han, 1, 1, true},
         {10, 0, "a\xcc\x81o\xcc\x81", 0, 4, true},
     };
-    // A combining accent that takes a cell tells a platform without widths (the Windows
-    // form has no line editor); a wide character of one cell is a fault, not a skip.
-    if (!std::setlocale(LC_CTYPE, "C.UTF-8") || platform::char_width(0x0301) != 0)
-        GTEST_SKIP() << "no character widths here: the Windows form has no line editor";
+    // The widths come from a UTF-8 locale, as the program sets one on a terminal. The
+    // Windows C library has none, nor does the Windows form have a line editor: there
+    // only the single-byte rows run.
+    const bool widths = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
     for (const row &r : rows) {
+        if (!widths && !r.single_byte)
+            continue;
         const place p = advance({0, r.from}, r.text, r.columns, r.single_byte);
         EXPECT_EQ(p.row, r.row) << r.text << " at " << r.from << " of " << r.columns;
         EXPECT_EQ(p.column, r.column) << r.text << " at " << r.from << " of " << r.columns;
     }
     std::setlocale(LC_CTYPE, "C");
+    if (!widths)
+        GTEST_SKIP() << "no UTF-8 locale here for the widths of characters: only the "
+                        "single-byte rows ran";
 }
 
 // The line editor, key by key: what each script of keys gives as lines.
@@ -420,6 +426,271 @@ TEST(ConsoleTerminal, NoColourMeansNoColourSequences) {
     EXPECT_EQ(read_line(c), "kot");
     EXPECT_NE(t.r.record.find("<SIGTSTP>"), std::string::npos) << t.r.record;
     EXPECT_EQ(t.r.record.find("\x1b[0;9"), std::string::npos) << t.r.record;
+}
+
+using environment = std::map<std::string, std::string, std::less<>>;
+
+// `own` over `outer`: a terminal started from another's shell inherits its variables.
+environment over(environment own, const environment &outer) {
+    own.insert(outer.begin(), outer.end()); // what `own` has already stays
+    return own;
+}
+
+// How the terminal named `term` enters and leaves the alternate screen, as Debian's
+// ncurses entries have it: xterm's saves and restores the title with it, rxvt-unicode's
+// resets the scrolling region first, dvtm's keeps the cursor its own way, the Linux
+// console's has none, and foot's is not installed.
+std::optional<test::terminfo_entry> debian_entry(std::string_view term) {
+    if (term == "foot")
+        return std::nullopt;
+    if (term == "linux")
+        return test::terminfo_entry{};
+    if (term.starts_with("rxvt-unicode"))
+        return test::terminfo_entry{"\x1b[?1049h", "\x1b[r\x1b[?1049l"};
+    if (term.starts_with("dvtm"))
+        return test::terminfo_entry{"\x1b"
+                                    "7\x1b[?47h",
+                                    "\x1b[2J\x1b[?47l\x1b"
+                                    "8"};
+    if (term == "xterm-kitty" || term.starts_with("tmux") || term.starts_with("st-") ||
+        term == "screen" || term == "screen-256color")
+        return test::terminfo_entry{"\x1b[?1049h", "\x1b[?1049l"};
+    return test::terminfo_entry{"\x1b[?1049h\x1b[22;0;0t", "\x1b[?1049l\x1b[23;0;0t"};
+}
+
+// A terminal named by `names` (TERM among them), with the terminfo entry of its TERM;
+// the input is the terminal.
+test::recording named_terminal(environment names) {
+    test::recording r = streams(stream_kind::terminal);
+    r.line_editor = true;
+    r.terminfo = debian_entry(names["TERM"]);
+    r.environment = std::move(names);
+    return r;
+}
+
+// What a short drill writes on a terminal: the bytes that take it (before the title and
+// the first colours), the bytes that hand it back at the end, and all of it.
+struct drill_bytes {
+    std::string take, back, all;
+};
+
+drill_bytes short_drill(test::recording found) {
+    captured t(std::move(found));
+    console &c = t.c;
+    set_title(c, "Kestrino 1.4 by Ravelbock");
+    set_scheme(c, colour_scheme::normal);
+    clear_screen(c);
+    write_text(c, "kot: ");
+    end_line(c);
+    close_console(c);
+    const std::string &all = t.r.record;
+    const std::size_t drawn = std::min(all.find("\x1b]2;"), all.find("\x1b[0;92;40m"));
+    const std::size_t end = all.rfind("kot: \n");
+    if (drawn == std::string::npos || end == std::string::npos)
+        return {"?", "?", all};
+    return {all.substr(0, drawn), all.substr(end + 6), all};
+}
+
+// Whether the title is set and the user's put back, and whether the drill's screen is
+// in reverse video, by what names the terminal: its TERM, or a variable of its own,
+// which a terminal started from its shell inherits. Where no title is set, nothing of
+// the title stack is sent either; every screen entered is left.
+TEST(ConsoleTerminalFit, TitleAndReverseVideoByWhatNamesTheTerminal) {
+    const environment xterm_256{{"TERM", "xterm-256color"}},
+        xterm{{"TERM", "xterm"}, {"XTERM_VERSION", "XTerm(379)"}},
+        tmux{{"TMUX", "/tmp/tmux-0/default,4242,0"}}, sty{{"STY", "4242.pts-0.host"}},
+        // As the terminals set them, measured; GNOME Terminal takes COLORFGBG out of
+        // the environment it starts.
+        vte{{"VTE_VERSION", "7006"}, {"COLORTERM", "truecolor"}},
+        konsole{{"KONSOLE_VERSION", "221203"}, {"COLORTERM", "truecolor"}, {"COLORFGBG", "15;0"}},
+        rxvt{{"TERM", "rxvt-unicode-256color"}, {"COLORFGBG", "0;default;15"}},
+        mlterm{{"TERM", "mlterm"}, {"MLTERM", "3.9.0"}, {"COLORFGBG", "default;default"}};
+    struct row {
+        std::string what;
+        environment names;
+        bool titled, reversed;
+    };
+    std::vector<row> rows = {
+        {"VTE (GNOME Terminal, Tilix)", over(xterm_256, vte), true, false},
+        {"kitty, its TERM changed", over(xterm_256, {{"KITTY_WINDOW_ID", "1"}}), true, false},
+        {"foot", {{"TERM", "foot"}}, true, false},
+        {"alacritty", {{"TERM", "alacritty"}}, true, false},
+        {"mlterm, its TERM changed",
+         over(xterm_256, {{"MLTERM", "3.9.0"}, {"COLORFGBG", "default;default"}}), true, false},
+        {"tmux", over({{"TERM", "tmux-256color"}}, tmux), true, false},
+        {"tmux, its TERM screen", over({{"TERM", "screen"}}, tmux), true, false},
+        {"tmux inside Konsole", over(over({{"TERM", "tmux-256color"}}, tmux), konsole), true,
+         false},
+        {"mosh or ssh: xterm-256color alone", xterm_256, false, false},
+        {"xterm alone", {{"TERM", "xterm"}}, false, false},
+        {"Konsole", over(xterm_256, konsole), false, false},
+        {"Windows Terminal", over(xterm_256, {{"WT_SESSION", "0b4c4a5e-2f1e-4c43-9c52"}}), false,
+         false},
+        {"Apple's Terminal", over(xterm_256, {{"TERM_PROGRAM", "Apple_Terminal"}}), false, false},
+        // Started from a terminal with a stack, whose variable they inherit.
+        {"GNU screen", over(over({{"TERM", "screen"}}, sty), xterm), false, false},
+        {"GNU screen -T screen.xterm-256color",
+         over(over({{"TERM", "screen.xterm-256color"}}, sty), xterm), false, false},
+        {"GNU screen inside tmux", over(over({{"TERM", "screen"}}, sty), tmux), false, false},
+        {"GNU screen over ssh", {{"TERM", "screen-256color"}}, false, false},
+        {"rxvt-unicode", over({{"TERM", "rxvt-unicode-256color"}}, xterm), false, false},
+        {"st", over({{"TERM", "st-256color"}}, xterm), false, false},
+        {"dvtm", over({{"TERM", "dvtm-256color"}}, xterm), false, false},
+        {"the Linux console", {{"TERM", "linux"}}, false, false},
+        // rxvt-unicode draws its cursor in its default foreground: black as it comes,
+        // unseen on the drill's black, which reverse video shows.
+        {"rxvt-unicode as it comes, black on white", rxvt, false, true},
+        {"rxvt-unicode -rv, white on black", over({{"COLORFGBG", "15;default;0"}}, rxvt), false,
+         false},
+        {"rxvt-unicode in colours of its own", over({{"COLORFGBG", "default;default"}}, rxvt),
+         false, false},
+        {"rxvt-unicode over ssh, COLORFGBG not passed",
+         {{"TERM", "rxvt-unicode-256color"}},
+         false,
+         false},
+        {"rxvt-unicode with NO_COLOR", over({{"NO_COLOR", "1"}}, rxvt), false, false},
+        // xterm takes COLORFGBG out of the environment it starts; where it is there,
+        // something started later set it.
+        {"xterm started from rxvt-unicode", over(xterm, {{"TERM", "rxvt-unicode-256color"}}), true,
+         false},
+        {"xterm, with rxvt-unicode's COLORFGBG", over(xterm, rxvt), false, false},
+        {"tmux inside rxvt-unicode", over(over({{"TERM", "tmux-256color"}}, tmux), rxvt), true,
+         false},
+        {"QTerminal, black on white",
+         {{"TERM", "xterm-256color"}, {"COLORFGBG", "0;15"}},
+         false,
+         false},
+        // So does mlterm with an underline or a bar cursor, whatever COLORFGBG says.
+        {"mlterm with NO_COLOR", over({{"NO_COLOR", "1"}}, mlterm), true, false},
+        {"xterm started from mlterm", over(xterm, {{"MLTERM", "3.9.0"}}), true, false},
+        {"QTerminal started from mlterm",
+         {{"TERM", "xterm-256color"}, {"COLORFGBG", "15;0"}, {"MLTERM", "3.9.0"}},
+         false,
+         false},
+        {"cool-retro-term started from mlterm",
+         {{"TERM", "xterm"}, {"COLORFGBG", "15;0"}, {"MLTERM", "3.9.0"}},
+         false,
+         false},
+        // kitty passes COLORFGBG on as it found it.
+        {"QTerminal started from kitty",
+         {{"TERM", "xterm-256color"}, {"COLORFGBG", "15;0"}, {"KITTY_WINDOW_ID", "1"}},
+         false,
+         false},
+        {"tmux inside mlterm", over(over({{"TERM", "tmux-256color"}}, tmux), mlterm), true, false},
+    };
+    // Each alone, and started from GNOME Terminal (VTE, with a stack), Konsole (without
+    // one) and xterm (with one): whether it gets a title each way. QTerminal and
+    // cool-retro-term set nothing of their own but COLORFGBG.
+    struct started {
+        const char *what;
+        environment own;
+        bool titled[4];
+        bool reversed;
+    };
+    const started terminals[] = {
+        // From Konsole only a query could tell.
+        {"xterm", xterm, {true, true, false, true}, false},
+        {"kitty",
+         {{"TERM", "xterm-kitty"}, {"KITTY_WINDOW_ID", "1"}},
+         {true, true, true, true},
+         false},
+        {"mlterm", mlterm, {true, true, true, true}, true},
+        {"Terminology",
+         over(xterm_256, {{"TERMINOLOGY", "1"}, {"TERM_PROGRAM", "terminology"}}),
+         {true, true, false, true},
+         false},
+        {"zutty",
+         over(xterm_256, {{"ZUTTY_VERSION", "0.14"}}),
+         {false, false, false, false},
+         false},
+        {"QTerminal",
+         over(xterm_256, {{"COLORFGBG", "15;0"}}),
+         {false, false, false, false},
+         false},
+        {"cool-retro-term",
+         {{"TERM", "xterm"}, {"COLORFGBG", "15;0"}},
+         {false, false, false, false},
+         false},
+    };
+    const std::pair<const char *, environment> outside[] = {{"", {}},
+                                                            {" started from GNOME Terminal", vte},
+                                                            {" started from Konsole", konsole},
+                                                            {" started from xterm", xterm}};
+    for (const started &s : terminals)
+        for (int way = 0; way < 4; ++way)
+            rows.push_back({s.what + std::string(outside[way].first),
+                            over(s.own, outside[way].second), s.titled[way], s.reversed});
+
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const drill_bytes d = short_drill(named_terminal(r.names));
+        const bool titled = d.all.find("\x1b]2;Kestrino 1.4 by Ravelbock\x07") != std::string::npos;
+        EXPECT_EQ(titled, r.titled);
+        if (r.titled) {
+            EXPECT_TRUE(d.take.starts_with("\x1b[22;0t")) << testing::PrintToString(d.take);
+            EXPECT_TRUE(d.back.ends_with("\x1b[23;0t")) << testing::PrintToString(d.back);
+        } else {
+            for (const char *sequence : {"\x1b]", "\x1b[22;", "\x1b[23;"})
+                EXPECT_EQ(d.all.find(sequence), std::string::npos) << testing::PrintToString(d.all);
+        }
+        if (r.reversed) {
+            EXPECT_TRUE(d.take.ends_with("\x1b[?5h")) << testing::PrintToString(d.take);
+            EXPECT_TRUE(d.back.starts_with("\x1b[?5l")) << testing::PrintToString(d.back);
+        } else {
+            EXPECT_EQ(d.all.find("\x1b[?5"), std::string::npos) << testing::PrintToString(d.all);
+        }
+        EXPECT_EQ(d.take.find("\x1b[?1049h") != std::string::npos,
+                  d.back.find("\x1b[?1049l") != std::string::npos)
+            << testing::PrintToString(d.all);
+    }
+}
+
+// The alternate screen as the terminal's entry has it, entered with the first bytes and
+// left with the hand-back; where the entry has none, or only half of one (a hand-made
+// entry), the drill is drawn in place, and nothing is left to undo.
+TEST(ConsoleTerminalFit, TheAlternateScreenAsTheEntrySaysOrNone) {
+    struct row {
+        const char *what;
+        environment names;
+        std::optional<test::terminfo_entry> entry;
+        std::string take, back;
+    };
+    const environment tmux{{"TERM", "tmux-256color"}, {"TMUX", "/tmp/tmux-0/default,4242,0"}},
+        bare{{"TERM", "xterm-256color"}};
+    const std::string xterm_enter = "\x1b[?1049h\x1b[22;0;0t",
+                      xterm_leave = "\x1b[?1049l\x1b[23;0;0t";
+    const row rows[] = {
+        {"no entry: taken for an xterm", tmux, std::nullopt, "\x1b[22;0t\x1b[?1049h",
+         "\x1b[?1049l\x1b[0m\x1b[23;0t"},
+        {"xterm's entry, with a title", tmux, test::terminfo_entry{xterm_enter, xterm_leave},
+         "\x1b[22;0t" + xterm_enter, xterm_leave + "\x1b[0m\x1b[23;0t"},
+        {"xterm's entry, without a title: its stack left out", bare,
+         test::terminfo_entry{xterm_enter, xterm_leave}, "\x1b[?1049h", "\x1b[?1049l\x1b[0m"},
+        {"dvtm's entry",
+         {{"TERM", "dvtm-256color"}},
+         debian_entry("dvtm-256color"),
+         "\x1b"
+         "7\x1b[?47h",
+         "\x1b[2J\x1b[?47l\x1b"
+         "8\x1b[0m"},
+        {"rxvt-unicode's, in reverse video",
+         {{"TERM", "rxvt-unicode-256color"}, {"COLORFGBG", "0;default;15"}},
+         debian_entry("rxvt-unicode-256color"),
+         "\x1b[?1049h\x1b[?5h",
+         "\x1b[?5l\x1b[r\x1b[?1049l\x1b[0m"},
+        {"an entry without one (the Linux console)", bare, test::terminfo_entry{}, "", "\x1b[0m"},
+        {"an entry that enters one but does not leave it", bare,
+         test::terminfo_entry{"\x1b[?1049h", ""}, "", "\x1b[0m"},
+        {"an entry that leaves one it did not enter", bare, test::terminfo_entry{"", "\x1b[?1049l"},
+         "", "\x1b[0m"},
+    };
+    for (const row &r : rows) {
+        test::recording found = named_terminal(r.names);
+        found.terminfo = r.entry;
+        const drill_bytes d = short_drill(std::move(found));
+        EXPECT_EQ(d.take, r.take) << r.what;
+        EXPECT_EQ(d.back, r.back) << r.what;
+    }
 }
 
 TEST(ConsolePlain, OnlyTheTextAndTheKeyPrompt) {
