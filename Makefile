@@ -24,7 +24,9 @@ PREFIX ?= /usr/local
 export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 1797235200)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all run test deps windows arm64 package pack install install-from bench bench-baseline bench-build fuzz clean
+VERSION := $(shell sed -n 's/^project.kestrino VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+
+.PHONY: all run test deps windows arm64 package pack dist install install-from bench bench-baseline bench-build fuzz clean
 
 # The program alone: its build folder's tests are built by make test.
 all:
@@ -68,6 +70,13 @@ pack:
 	@tools/install-deps $(PACKAGE_PACKAGES)
 	tools/pack
 	@echo "packages: build/linux/kestrino_*_amd64.deb build/arm64/kestrino_*_arm64.deb build/windows/kestrino-*-windows.zip"
+
+# The upstream tarball of the last commit, as uscan fetches it (kestrino-VERSION.tar.gz,
+# which unpacks to kestrino-VERSION/), and beside it the name dpkg-source looks for.
+dist:
+	@mkdir -p build/dist
+	git archive --format=tar --prefix=kestrino-$(VERSION)/ HEAD | gzip -9n >build/dist/kestrino-$(VERSION).tar.gz
+	ln -sf kestrino-$(VERSION).tar.gz build/dist/kestrino_$(VERSION).orig.tar.gz
 
 # Every build and every suite: tools/test-everything tells what, in which order.
 test: deps

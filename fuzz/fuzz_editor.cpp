@@ -58,7 +58,7 @@ void check_output(std::string_view out) {
 // wide and combining ones then meet the right margin.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     check(std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr);
-    check(platform::char_width(0x6F22) == 2 && platform::char_width(0x0301) == 0);
+    check(platform::char_width(0x6F22, false) == 2 && platform::char_width(0x0301, false) == 0);
     return 0;
 }
 

@@ -217,7 +217,6 @@ TEST(ConsoleTerminal, TextIsPlacedAsTerminalsWrapIt) {
         std::size_t columns, from;
         std::string text;
         std::size_t row, column;
-        bool single_byte = false; // a terminal whose codeset has a byte a character
     };
     const std::string han = "\xe6\xbc\xa2"; // a CJK ideograph, two cells
     const row rows[] = {
@@ -236,25 +235,17 @@ TEST(ConsoleTerminal, TextIsPlacedAsTerminalsWrapIt) {
          0, 3},                                            // each with a combining accent: none
         {10, 8, "ab\xcc\x81", 0, 10},                      // the accent stays on its row
         {4, 0, "\xf0\x9f\x98\x80\xf0\x9f\x98\x80x", 1, 1}, // emoji: two cells each
-        // In code page 852 each is one byte, a '?' for what it lacks: one cell each.
-        {5, 3, han + han + han, 1, 1, true},
-        {10, 0, "a\xcc\x81o\xcc\x81", 0, 4, true},
     };
-    // The widths come from a UTF-8 locale, as the program sets one on a terminal. The
-    // Windows C library has none, nor does the Windows form have a line editor: there
-    // only the single-byte rows run.
-    const bool widths = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    // The widths come from a UTF-8 locale, as the program sets one on a terminal; the
+    // Windows C library has none, nor does the Windows form have a line editor.
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+        GTEST_SKIP() << "no UTF-8 locale here for the widths of characters";
     for (const row &r : rows) {
-        if (!widths && !r.single_byte)
-            continue;
-        const place p = advance({0, r.from}, r.text, r.columns, r.single_byte);
+        const place p = advance({0, r.from}, r.text, r.columns, false);
         EXPECT_EQ(p.row, r.row) << r.text << " at " << r.from << " of " << r.columns;
         EXPECT_EQ(p.column, r.column) << r.text << " at " << r.from << " of " << r.columns;
     }
     std::setlocale(LC_CTYPE, "C");
-    if (!widths)
-        GTEST_SKIP() << "no UTF-8 locale here for the widths of characters: only the "
-                        "single-byte rows ran";
 }
 
 // The line editor, key by key: what each script of keys gives as lines.

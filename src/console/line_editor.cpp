@@ -186,7 +186,7 @@ struct edit_state {
 
 // Where `shown` leaves the cursor, written at `from` on this terminal.
 place advance_on(const console &c, place from, std::string_view shown) {
-    return advance(from, shown, width(c), c.terminal.single_byte);
+    return advance(from, shown, width(c), c.terminal.own_codeset);
 }
 
 // Where the terminal's cursor is shown for a place: text that ends exactly at the right

@@ -3,6 +3,7 @@
 //   posix_terminal.cpp  the console's edge: the terminal, pipes and files (signals, the
 //                       input mode, I/O) and the clock
 //   posix_locale.cpp    the encoding the terminal speaks, and its characters' widths
+//   posix_codeset.cpp   a terminal in another codeset, converted by iconv
 //   posix_terminfo.cpp  what the terminal can do, from its terminfo entry
 //   posix_memory.cpp    memory for the large tables, in huge pages
 //   windows_console.cpp the console's edge on Windows: the console, its commands, the clock
@@ -54,9 +55,9 @@ struct streams {
     std::string term;
     bool has_terminfo = false;
     std::string enter_alternate, leave_alternate;
-    // The terminal speaks a single-byte codeset (code page 852): each character is
-    // written as one byte, and takes one cell.
-    bool single_byte = false;
+    // The terminal speaks a codeset of its own, not UTF-8 (code page 852, ISO-8859-2):
+    // characters are written in it, '?' for one it lacks (see char_width).
+    bool own_codeset = false;
 };
 
 // Checks the standard descriptors and decides what they are. On a terminal it takes it:
@@ -130,8 +131,10 @@ std::string_view variable(const char *name);
 std::optional<std::size_t> read_file(const char *name,
                                      const std::function<char *(std::size_t, std::size_t)> &room);
 
-// How many cells a character takes on a UTF-8 terminal: 0, 1 or 2.
-int char_width(char32_t code_point);
+// How many cells a character takes on the terminal: 0, 1 or 2. With
+// `in_terminal_codeset`, as written in the codeset of its own that open_streams found,
+// where one the codeset lacks is a '?' of one cell; without it, as on a UTF-8 terminal.
+int char_width(char32_t code_point, bool in_terminal_codeset);
 
 // Memory for the large tables (the file's text and its entries), `bytes` long and
 // aligned for any type; nullptr when there is none. On Linux a block of 1 MiB or more

@@ -5,7 +5,10 @@ install's rules, and that building the same sources again, at another path, give
 same bytes.
 
 Usage: check_packages.py BUILD_FOLDER
-BUILD_FOLDER holds the builds linux/, windows/ and arm64/ with their packages.
+       check_packages.py --built-from-source DEB BUILT
+BUILD_FOLDER holds the builds linux/, windows/ and arm64/ with their packages. The
+second form checks a .deb that dpkg-buildpackage built from the source package, BUILT
+being the folder it was built in, as a .deb of make package is checked.
 """
 import concurrent.futures
 import glob
@@ -21,6 +24,7 @@ import unittest
 import zipfile
 
 BUILD = None
+FROM_SOURCE = None  # (the .deb, its build folder) with --built-from-source
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests"))
 import runner  # noqa: E402
@@ -163,8 +167,20 @@ class DebianPackage(unittest.TestCase):
     RUN = []  # how a program of this architecture is started here
 
     @classmethod
+    def package(cls):
+        """The .deb and the folder it was built in."""
+        return (only("%s/kestrino_*_%s.deb" % (cls.FOLDER, cls.ARCH)),
+                os.path.join(BUILD, cls.FOLDER))
+
+    @classmethod
+    def hardening_flags(cls):
+        """The flags the program was built with that hardening-check can see: the
+        project's own."""
+        return {"-fcf-protection", "-fstack-clash-protection"}
+
+    @classmethod
     def setUpClass(cls):
-        cls.deb = only("%s/kestrino_*_%s.deb" % (cls.FOLDER, cls.ARCH))
+        cls.deb, cls.build = cls.package()
         cls.root = tempfile.mkdtemp(prefix="kestrino-deb-")
         subprocess.run(["dpkg", "-x", cls.deb, cls.root], check=True)
 
@@ -238,12 +254,13 @@ class DebianPackage(unittest.TestCase):
                       if ": " in line)
         wanted = ["Position Independent Executable", "Stack protected", "Read-only relocations",
                   "Immediate binding"]
-        if self.ARCH == "amd64":
+        flags = self.hardening_flags()
+        if self.ARCH == "amd64" and "-fcf-protection" in flags:
             # The CET marks; hardening-check looks for the x86 ones only.
             wanted.append("Control flow integrity")
         for name in wanted:
             self.assertEqual(report.get(name), "yes", result.stdout)
-        if self.ARCH == "amd64":
+        if self.ARCH == "amd64" and "-fstack-clash-protection" in flags:
             # hardening-check recognises only the probe loop of a frame whose size is known
             # at run time, and this program has none: its large frames (the input buffer)
             # are probed a page at a time, which is looked for here.
@@ -264,8 +281,7 @@ class DebianPackage(unittest.TestCase):
         self.assertIn("/usr/share/doc/kestrino/examples/dane.txt", readme)
 
     def test_manual_pages(self):
-        build = os.path.join(BUILD, self.FOLDER)
-        texts = program_texts(build)
+        texts = program_texts(self.build)
         for page, lang, names in (("usr/share/man/man1/kestrino.1.gz", "C.UTF-8",
                                    ("DIAGNOSTICS", "FILES")),
                                   ("usr/share/man/pl/man1/kestrino.1.gz", "pl_PL.UTF-8",
@@ -315,6 +331,27 @@ class Arm64Package(DebianPackage):
             subprocess.run(["dpkg", "-x", native, root], check=True)
             self.assertEqual(versions(self.path("usr/bin/kestrino")),
                              versions(os.path.join(root, "usr/bin/kestrino")))
+
+
+class SourceBuiltPackage(DebianPackage):
+    """The .deb dpkg-buildpackage built from the source package, hardened by the release
+    flags of the system it was built on."""
+
+    @classmethod
+    def package(cls):
+        if FROM_SOURCE is None:
+            raise unittest.SkipTest("only with --built-from-source")
+        return FROM_SOURCE
+
+    @classmethod
+    def hardening_flags(cls):
+        flags = subprocess.run(["dpkg-buildflags", "--get", "CXXFLAGS"], capture_output=True,
+                               text=True, check=True,
+                               env=dict(os.environ, DEB_BUILD_MAINT_OPTIONS="hardening=+all"))
+        # Debian 13's flags ask for CET, but the linker keeps a program's marks only when
+        # every object linked carries them, and Debian's start files carry none (the
+        # project's own build sets them at the link).
+        return set(flags.stdout.split()) - {"-fcf-protection"}
 
 
 class Install(unittest.TestCase):
@@ -413,5 +450,10 @@ class Reproducible(unittest.TestCase):
                     self.assertTrue(a.read() == b.read(), name + " package differs")
 
 if __name__ == "__main__":
-    BUILD = os.path.abspath(sys.argv.pop(1))
-    runner.main(["__main__"])
+    if sys.argv[1:2] == ["--built-from-source"]:
+        FROM_SOURCE = tuple(os.path.abspath(path) for path in sys.argv[2:4])
+        del sys.argv[1:4]
+        runner.main(["__main__.SourceBuiltPackage"])
+    else:
+        BUILD = os.path.abspath(sys.argv.pop(1))
+        runner.main(["__main__"])

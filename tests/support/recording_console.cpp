@@ -38,7 +38,7 @@ streams open_streams() {
     s.echoes_input = r.echoes_input;
     if (s.line_editor)
         s.keys = r.keys;
-    s.single_byte = r.single_byte;
+    s.own_codeset = r.own_codeset;
     s.term = variable("TERM");
     if (r.terminfo) {
         s.has_terminfo = true;

@@ -38,12 +38,12 @@ struct recording {
 
     // What open_streams finds: the streams, and on a terminal whether the input is the
     // terminal in the program's mode (line_editor) or in its own (echoes_input), its
-    // signal keys, whether its codeset has a byte a character, and its terminfo entry
+    // signal keys, whether it speaks a codeset of its own, and its terminfo entry
     // (none: the terminal has no entry). The terminal's name is TERM of `environment`.
     platform::stream_kind kind = platform::stream_kind::windows_console;
     bool line_editor = false, echoes_input = false;
     platform::signal_keys keys;
-    bool single_byte = false;
+    bool own_codeset = false;
     std::optional<terminfo_entry> terminfo;
     // The process's environment, as platform::variable reads it.
     std::map<std::string, std::string, std::less<>> environment;
