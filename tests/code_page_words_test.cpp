@@ -197,7 +197,8 @@ std::vector<std::string> freedict_pairs() {
 // What a question lists after a wrong answer.
 std::string listed_answers(const vocabulary &v, int which, std::int32_t ask) {
     test::recording r;
-    console c = test::recording_console(r, console_form::plain);
+    r.kind = platform::stream_kind::plain;
+    console c = test::recording_console(r);
     print_accepted(c, v, which, ask);
     return r.record;
 }

@@ -25,7 +25,8 @@ vocabulary parse_file(const std::string &bytes) {
 
 std::string listing(const vocabulary &v, int which, int ask) {
     test::recording r; // on a terminal or in a pipe, where words go through the display filter
-    console c = test::recording_console(r, console_form::plain);
+    r.kind = platform::stream_kind::plain;
+    console c = test::recording_console(r);
     print_accepted(c, v, which, ask);
     return r.record;
 }

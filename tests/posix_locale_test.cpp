@@ -5,6 +5,7 @@
 #include "console/cells.hpp"
 #include "platform/platform.hpp"
 #include "platform/posix.hpp"
+#include "recording_console.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace kestrino {
@@ -29,7 +31,29 @@ bool iconv_converts(const char *codeset) {
     return true;
 }
 
-TEST(PosixLocale, EachLocaleGivesItsEncodingAndWidths) {
+// Each case sets LC_ALL as it needs; afterwards LC_ALL is as it was, and so is what the
+// platform decided from it: no codeset is left for the next test.
+class PosixLocale : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char *before = std::getenv("LC_ALL");
+        saved_ = before ? std::optional<std::string>(before) : std::nullopt;
+    }
+    void TearDown() override {
+        if (saved_)
+            ::setenv("LC_ALL", saved_->c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
+        platform::console_encoding();
+        platform::close_codeset();
+        std::setlocale(LC_CTYPE, "C");
+    }
+
+  private:
+    std::optional<std::string> saved_;
+};
+
+TEST_F(PosixLocale, EachLocaleGivesItsEncodingAndWidths) {
     struct row {
         const char *lc_all;
         text_encoding encoding;
@@ -46,8 +70,6 @@ TEST(PosixLocale, EachLocaleGivesItsEncodingAndWidths) {
         {"pl_PL.ISO-8859-2@euro", text_encoding::utf8, "ISO-8859-2"},
         {"pl_PL.CP852", text_encoding::cp852, nullptr}, // the platform's own conversion
     };
-    const char *before = std::getenv("LC_ALL");
-    const std::string saved = before ? before : "";
     for (const row &r : rows) {
         ::setenv("LC_ALL", r.lc_all, 1);
         const bool own_codeset = r.own_codeset && iconv_converts(r.own_codeset);
@@ -56,18 +78,12 @@ TEST(PosixLocale, EachLocaleGivesItsEncodingAndWidths) {
         if (r.encoding != text_encoding::utf8)
             continue;
         // 漢 and a combining accent: as in UTF-8, or '?' in a codeset without them.
-        EXPECT_EQ(platform::char_width(0x6F22), own_codeset ? 1 : 2) << r.lc_all;
-        EXPECT_EQ(platform::char_width(0x0301), own_codeset ? 1 : 0) << r.lc_all;
-        EXPECT_EQ(platform::char_width(0x00E9), 1) << r.lc_all; // é, in every one of them
+        EXPECT_EQ(platform::char_width(0x6F22, true), own_codeset ? 1 : 2) << r.lc_all;
+        EXPECT_EQ(platform::char_width(0x0301, true), own_codeset ? 1 : 0) << r.lc_all;
+        EXPECT_EQ(platform::char_width(0x00E9, true), 1) << r.lc_all; // é, in every one of them
         // After "k: " the three characters: the cursor at column 9, or 6 as '???'.
-        EXPECT_EQ(advance({0, 3}, three_han, 80).column, own_codeset ? 6u : 9u) << r.lc_all;
+        EXPECT_EQ(advance({0, 3}, three_han, 80, true).column, own_codeset ? 6u : 9u) << r.lc_all;
     }
-    if (before)
-        ::setenv("LC_ALL", saved.c_str(), 1);
-    else
-        ::unsetenv("LC_ALL");
-    platform::close_codeset();
-    std::setlocale(LC_CTYPE, "C");
 }
 
 // The converters at the terminal's edge, opened by the codeset's name as the locale
@@ -139,7 +155,30 @@ TEST_F(PosixCodeset, ACharacterCutOffByAReadWaitsForTheRest) {
     EXPECT_EQ(rest, "\xef\xbf\xbd\xef\xbf\xbd");
 }
 
-TEST(PosixLocale, ACodesetIconvDoesNotKnowOpensNothing) {
+// On a terminal that speaks a codeset of its own, the line editor counts each character
+// as it is shown there: a prompt of four 漢 on a row of ten is "????: " in code page
+// 852, and the answer follows on its row; counted as in UTF-8 the prompt would fill the
+// row, and the answer would start on the next.
+TEST_F(PosixLocale, TheLineEditorCountsCellsAsTheTerminalsCodesetShowsThem) {
+    ::setenv("LC_ALL", "pl_PL.CP852", 1);
+    ASSERT_EQ(platform::console_encoding(), text_encoding::cp852);
+    for (bool own_codeset : {true, false}) {
+        test::recording r;
+        r.kind = platform::stream_kind::terminal;
+        r.line_editor = true;
+        r.own_codeset = own_codeset;
+        r.columns = 10;
+        r.environment = {{"TERM", "xterm-256color"}};
+        r.script = "ab\n";
+        console c = test::recording_console(r);
+        write_word(c, "\xe6\xbc\xa2\xe6\xbc\xa2\xe6\xbc\xa2\xe6\xbc\xa2: ", text_encoding::utf8);
+        EXPECT_EQ(read_line(c), "ab");
+        const std::string after = r.record.substr(r.record.find(": ") + 2);
+        EXPECT_EQ(after.starts_with("\r\n"), !own_codeset) << testing::PrintToString(after);
+    }
+}
+
+TEST_F(PosixLocale, ACodesetIconvDoesNotKnowOpensNothing) {
     EXPECT_FALSE(platform::open_codeset("NO-SUCH-CODESET"));
     EXPECT_FALSE(platform::speaks_codeset());
 }

@@ -86,8 +86,8 @@ bool speaks_cp852() {
     return spoken == text_encoding::cp852;
 }
 
-int char_width(char32_t code_point) {
-    if (speaks_cp852() || (speaks_codeset() && !codeset_holds(code_point)))
+int char_width(char32_t code_point, bool in_terminal_codeset) {
+    if (in_terminal_codeset && (speaks_cp852() || (speaks_codeset() && !codeset_holds(code_point))))
         return 1; // a letter of code page 852, or '?' for one the codeset lacks
     int width = ::wcwidth(static_cast<wchar_t>(code_point));
     return width < 0 ? 1 : width;

@@ -239,7 +239,7 @@ void check_standard_descriptors() {
 streams open_streams() {
     check_standard_descriptors();
     streams s;
-    console_encoding();
+    s.own_codeset = console_encoding() != text_encoding::utf8 || speaks_codeset();
     const bool input_is_terminal = ::isatty(STDIN_FILENO) == 1;
     const char *term = std::getenv("TERM");
     const bool terminal =
