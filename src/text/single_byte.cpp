@@ -8,74 +8,267 @@ namespace kestrino {
 
 namespace {
 
-// What a capital right after a small letter weighs against the code page that reads it so.
-constexpr int capital_inside = 20;
+// What a sign, a quote, a dash or box drawing weighs in either code page, beside the
+// weights of letters: as much as a rare letter.
+constexpr int sign_weight = -30;
+// What a capital weighs beside its small letter: an eighth as often.
+constexpr int capital_weight = -6;
+// The most letters an abbreviation that ends in a capital after a small letter has
+// before that capital.
+constexpr std::size_t short_abbreviation = 3;
 
-// 1 for a small letter, 2 for a capital, 0 for anything else.
-unsigned ascii_case(unsigned char b) {
-    return b >= 'a' && b <= 'z' ? 1 : b >= 'A' && b <= 'Z' ? 2 : 0;
+struct code_page_tables {
+    const unsigned char *kind;
+    const signed char (*after_neighbour)[neighbours];
+    const signed char (*before_neighbour)[neighbours];
+};
+
+constexpr code_page_tables tables852 = {cp852_kind, cp852_after_neighbour, cp852_before_neighbour};
+constexpr code_page_tables tables1250 = {cp1250_kind, cp1250_after_neighbour,
+                                         cp1250_before_neighbour};
+
+const code_page_tables &tables_of(text_encoding code_page) {
+    return code_page == text_encoding::cp1250 ? tables1250 : tables852;
 }
 
-bool is_ascii_vowel(unsigned char b) {
-    switch (b | 0x20) {
-    case 'a':
-    case 'e':
-    case 'i':
-    case 'o':
-    case 'u':
-    case 'y':
-        return true;
-    default:
-        return false;
+// The kind of a byte in the code page; an ASCII byte is a letter or a sign.
+unsigned char kind_of(unsigned char b, const code_page_tables &t) {
+    if (b >= 0x80)
+        return t.kind[b - 0x80u];
+    return b >= 'a' && b <= 'z' ? char_small : b >= 'A' && b <= 'Z' ? char_capital : char_sign;
+}
+
+bool is_letter(unsigned char kind) {
+    return kind == char_small || kind == char_capital || kind == char_caseless;
+}
+
+// The neighbour of a letter as a bit of the masks: an ASCII letter as its small letter.
+unsigned neighbour_bit(unsigned char b, const code_page_tables &t) {
+    if (!is_letter(kind_of(b, t)))
+        return neighbour_none;
+    if (b >= 0x80)
+        return neighbour_other_letter;
+    return static_cast<unsigned>((b | 0x20) - 'a');
+}
+
+std::string_view weighed(std::string_view line) {
+    return line.substr(0, std::min(line.size(), single_byte_bytes_weighed));
+}
+
+// The neighbours of the letter at `i`, before and after it.
+unsigned neighbour_before(std::string_view line, std::size_t i, const code_page_tables &t) {
+    return i > 0 ? neighbour_bit(static_cast<unsigned char>(line[i - 1]), t) : neighbour_none;
+}
+
+unsigned neighbour_after(std::string_view line, std::size_t i, const code_page_tables &t) {
+    return i + 1 < line.size() ? neighbour_bit(static_cast<unsigned char>(line[i + 1]), t)
+                               : neighbour_none;
+}
+
+// How often the line's characters stand where they do in words, read in the code page.
+int letter_weights(std::string_view line, const code_page_tables &t) {
+    int sum = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto b = static_cast<unsigned char>(line[i]);
+        if (b < 0x80)
+            continue;
+        const unsigned k = b - 0x80u;
+        const unsigned char kind = t.kind[k];
+        if (!is_letter(kind)) {
+            // A byte the code page leaves undefined weighs as a letter no word holds
+            // beside either of its neighbours.
+            sum += kind == char_undefined ? 2 * letter_never : sign_weight;
+            continue;
+        }
+        // A letter that ends words, before one it never stands before, as where a
+        // compound goes on.
+        int after = t.before_neighbour[k][neighbour_after(line, i, t)];
+        if (after == letter_never)
+            after = t.before_neighbour[k][neighbour_none];
+        sum += t.after_neighbour[k][neighbour_before(line, i, t)] + after +
+               (kind == char_capital ? capital_weight : 0);
     }
+    return sum;
+}
+
+// Whether some word holds the letter of byte k at all.
+bool in_some_word(unsigned k, const code_page_tables &t) {
+    for (unsigned n = 0; n < neighbours; ++n)
+        if (t.after_neighbour[k][n] != letter_never)
+            return true;
+    return false;
 }
 
 } // namespace
 
-int cp1250_evidence(std::string_view line) {
-    line = line.substr(0, std::min(line.size(), single_byte_bytes_weighed));
-    // The case of a byte in each code page.
-    auto case852 = [](unsigned char b) {
-        return b < 0x80 ? ascii_case(b) : cp852_letter_case[b - 0x80u];
-    };
-    auto case1250 = [](unsigned char b) {
-        return b < 0x80 ? ascii_case(b) : cp1250_letter_case[b - 0x80u];
-    };
-    int evidence = 0;
-    bool never852 = false, never1250 = false; // a character no word holds, in each
-    unsigned before852 = 0, before1250 = 0;   // the case of the byte before, in each
+namespace {
+
+// Whether each character stands where words and their text have it; with `neighbours_too`,
+// each letter also beside letters it has in some word.
+bool characters_fit(std::string_view line, text_encoding code_page, bool neighbours_too) {
+    const code_page_tables &t = tables_of(code_page);
+    line = weighed(line);
+    unsigned char before = char_sign; // the kind of the byte before
+    std::size_t letters = 0;          // the letters of the word so far, before this byte
     for (std::size_t i = 0; i < line.size(); ++i) {
         const auto b = static_cast<unsigned char>(line[i]);
-        const auto next = i + 1 < line.size() ? static_cast<unsigned char>(line[i + 1]) : 0;
-        const unsigned now852 = case852(b), now1250 = case1250(b);
+        const unsigned char kind = kind_of(b, t);
+        const auto next = i + 1 < line.size() ? static_cast<unsigned char>(line[i + 1]) : ' ';
+        const unsigned char after = kind_of(next, t);
+        // A capital right after a small letter, one of them not ASCII, inside a word:
+        // BedŘrfnisse for Bedürfnisse, šBER for ÜBER, balastowaŠ for balastować. Only a
+        // short abbreviation ends so: ObÚ, MěÚ.
+        if (kind == char_capital && before == char_small &&
+            (is_letter(after) || letters > short_abbreviation) &&
+            (b >= 0x80 || static_cast<unsigned char>(line[i - 1]) >= 0x80))
+            return false;
+        // A small letter after two capitals, one of the three not ASCII: ASFALTUJą for
+        // ASFALTUJĄ.
+        if (kind == char_small && before == char_capital && i >= 2 &&
+            kind_of(static_cast<unsigned char>(line[i - 2]), t) == char_capital &&
+            (b >= 0x80 || static_cast<unsigned char>(line[i - 1]) >= 0x80 ||
+             static_cast<unsigned char>(line[i - 2]) >= 0x80))
+            return false;
+        letters = is_letter(kind) ? letters + 1 : 0;
         if (b >= 0x80) {
-            // Weighed as a letter right after an ASCII vowel (ß of German, after a vowel
-            // nearly always, against á, nearly never so); else as one that ends a word
-            // where no letter follows it.
-            const unsigned k = b - 0x80u;
-            int w1250, w852;
-            if (i > 0 && is_ascii_vowel(static_cast<unsigned char>(line[i - 1]))) {
-                w1250 = cp1250_after_vowel_letter_weight[k];
-                w852 = cp852_after_vowel_letter_weight[k];
-            } else {
-                w1250 =
-                    case1250(next) == 0 ? cp1250_final_letter_weight[k] : cp1250_letter_weight[k];
-                w852 = case852(next) == 0 ? cp852_final_letter_weight[k] : cp852_letter_weight[k];
+            const bool letter_before = is_letter(before), letter_after = is_letter(after);
+            switch (kind) {
+            case char_undefined:
+                return false;
+            case char_frame:
+            case char_mark:
+            case char_symbol:
+                if (letter_before || letter_after)
+                    return false;
+                break;
+            case char_sign:
+                if (letter_before && letter_after)
+                    return false;
+                break;
+            case char_joiner:
+                break;
+            default: {
+                // A letter: one that no word of the languages holds, or holds beside
+                // neither of its neighbours, tells less than a sign out of place.
+                // Any letter may follow one that ends words: a compound goes on there
+                // (großdampf, Weißohr).
+                const unsigned k = b - 0x80u;
+                if (neighbours_too &&
+                    (!in_some_word(k, t) ||
+                     t.after_neighbour[k][neighbour_before(line, i, t)] == letter_never ||
+                     (t.before_neighbour[k][neighbour_after(line, i, t)] == letter_never &&
+                      t.before_neighbour[k][neighbour_none] == letter_never)))
+                    return false;
             }
-            evidence += w1250 - w852;
-            never852 |= w852 == letter_never;
-            never1250 |= w1250 == letter_never;
+            }
         }
-        // An ASCII capital after an ASCII small letter counts the same in both.
-        evidence += (now852 == 2 && before852 == 1 ? capital_inside : 0) -
-                    (now1250 == 2 && before1250 == 1 ? capital_inside : 0);
-        before852 = now852;
-        before1250 = now1250;
+        before = kind;
     }
-    // A line that holds what no word does in one code page and not in the other.
-    const int cap852 = never1250 && !never852 ? impossible_line_evidence_cap : line_evidence_cap;
-    const int cap1250 = never852 && !never1250 ? impossible_line_evidence_cap : line_evidence_cap;
-    return std::clamp(evidence, -cap852, cap1250);
+    return true;
+}
+
+} // namespace
+
+bool reads_as_words(std::string_view line, text_encoding code_page) {
+    return characters_fit(line, code_page, true);
+}
+
+bool holds_only_word_characters(std::string_view line, text_encoding code_page) {
+    return characters_fit(line, code_page, false);
+}
+
+bool reads_as_text(std::string_view utf8) {
+    // A letter of the Latin alphabets: ASCII, Latin-1 (× and ÷ aside), Latin Extended A
+    // and B, Latin Extended Additional.
+    auto latin = [](char32_t c) {
+        return (c < 0x80 && ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) ||
+               (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x1E00 && c <= 0x1EFF);
+    };
+    // A letter of another script: from Greek on, but for Latin Extended Additional, the
+    // punctuation, signs, arrows and box drawing from U+2000 to U+2BFF, and the specials
+    // at the end of the plane (U+FFFD for what could not be decoded).
+    // So is a combining mark but for those that decomposed Latin letters use (U+0300 to
+    // U+030C, cedilla and ogonek).
+    auto foreign = [](char32_t c) {
+        if (c >= 0x300 && c < 0x370)
+            return c > 0x30C && c != 0x327 && c != 0x328;
+        return c >= 0x370 && !(c >= 0x1E00 && c <= 0x1EFF) && !(c >= 0x2000 && c <= 0x2BFF) &&
+               !(c >= 0xFFF0 && c <= 0xFFFF);
+    };
+    // A small letter outside ASCII, for the capitals around it.
+    auto small = [](char32_t c) {
+        return (c >= 0xDF && c <= 0xFF && c != 0xF7) ||
+               (c >= 0x100 && c <= 0x17F && c != 0x138 && c != 0x149 &&
+                ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E) ? c % 2 == 0
+                                                                          : c % 2 == 1));
+    };
+    // A capital of the Latin alphabets that ASCII and Latin-1 have.
+    auto capital = [](char32_t c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+    };
+    // The letters of phonetic transcription and the modifiers after them (U+0250 to
+    // U+02FF): small letters, which stand beside small Latin letters ([dɒɡ]) but never
+    // beside a capital, as bytes of all-capitals Polish in code page 1250 give
+    // (MĘŻCZYZNA: Ę Ż are CA AF, U+02AF).
+    auto phonetic = [](char32_t c) { return c >= 0x250 && c <= 0x2FF; };
+    char32_t before = ' ', two_before = ' ';
+    bool foreign_before = false; // the character before is foreign, after a Latin letter or not
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t n = utf8_sequence_length(utf8.substr(i));
+        if (n == 0)
+            return false;
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        char32_t c = n == 1 ? lead : lead & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k)
+            c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += n;
+        if (c >= 0x80 && c < 0xA0)
+            return false;
+        if ((foreign(c) && latin(before)) || (foreign_before && latin(c)) ||
+            (phonetic(c) && capital(before)) || (phonetic(before) && capital(c)))
+            return false;
+        // A small letter outside ASCII between two capitals (DEVčSTO), as in words read
+        // in a code page.
+        if (small(before) && capital(two_before) && capital(c))
+            return false;
+        foreign_before = foreign(c);
+        two_before = before;
+        before = c;
+    }
+    return true;
+}
+
+int cp1250_evidence(std::string_view line) {
+    line = weighed(line);
+    // A character no word holds where it stands tells more than a pair of letters no
+    // word holds: each is asked first.
+    bool words = true; // whether both readings are words
+    for (const bool neighbours_too : {false, true}) {
+        const bool words852 = characters_fit(line, text_encoding::cp852, neighbours_too);
+        const bool words1250 = characters_fit(line, text_encoding::cp1250, neighbours_too);
+        if (words852 != words1250)
+            return words1250 ? decisive_line_evidence : -decisive_line_evidence;
+        words = words && words852;
+    }
+    // A line that reads as words in neither is in doubt: it may tell for 852 alone.
+    return std::clamp(letter_weights(line, tables1250) - letter_weights(line, tables852),
+                      -line_evidence_cap, words ? line_evidence_cap : 0);
+}
+
+text_encoding line_reading(std::string_view line, bool valid_utf8, text_encoding code_page) {
+    const text_encoding other =
+        code_page == text_encoding::cp1250 ? text_encoding::cp852 : text_encoding::cp1250;
+    if (valid_utf8) {
+        if (std::none_of(line.begin(), line.end(), [](char c) { return (c & 0x80) != 0; }) ||
+            reads_as_text(line))
+            return text_encoding::utf8;
+        return reads_as_words(line, code_page) ? code_page
+               : reads_as_words(line, other)   ? other
+                                               : text_encoding::utf8;
+    }
+    return !holds_only_word_characters(line, code_page) && holds_only_word_characters(line, other)
+               ? other
+               : code_page;
 }
 
 } // namespace kestrino
