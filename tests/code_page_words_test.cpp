@@ -240,7 +240,7 @@ int files_of_each() {
 // The gates of the code page 1250 files, by size: Polish 1 line 95 in 100, 3 lines 99,
 // 10 every one; the other languages 3 lines 95, 10 lines 99.
 void expect_cp1250_gates(const word_source &source, const file_counts &c, int files, bool polish) {
-    const int at_least[4] = {polish ? files * 93 / 100 : 0, files * (polish ? 99 : 95) / 100,
+    const int at_least[4] = {polish ? files * 95 / 100 : 0, files * (polish ? 99 : 95) / 100,
                              polish ? files : files * 99 / 100, 0};
     for (int k = 0; k < 4; ++k)
         EXPECT_GE(c.right[1][k], at_least[k])

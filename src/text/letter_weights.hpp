@@ -27,7 +27,15 @@ inline constexpr unsigned char char_caseless = 8; // a letter without a capital:
 inline constexpr unsigned neighbour_other_letter = 26, neighbour_none = 27;
 inline constexpr unsigned neighbours = 28;
 
+// The languages a letter is one of, as bits: pl, cs, sk, hu, de, sl, hr.
+inline constexpr unsigned char all_languages = 0x7f;
+
 // clang-format off
+inline constexpr unsigned char ascii_letter_languages[26] = {
+    127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127,
+    127, 127, 127, 127, 127, 127, 127, 127, 126,  17, 127, 127, 127,
+};
+
 inline constexpr unsigned char cp852_kind[128] = {
       2,   1,   1,   1,   1,   1,   1,   1,   1,   1,   2,   1,   1,   2,   2,   2,
       2,   2,   1,   1,   1,   2,   1,   2,   1,   2,   2,   2,   1,   2,   7,   1,
@@ -37,6 +45,17 @@ inline constexpr unsigned char cp852_kind[128] = {
       1,   2,   2,   2,   1,   2,   2,   2,   1,   5,   5,   5,   5,   2,   2,   5,
       2,   8,   2,   2,   1,   1,   2,   1,   2,   2,   1,   2,   1,   2,   1,   3,
       3,   6,   6,   6,   6,   4,   7,   6,   4,   6,   6,   1,   2,   1,   5,   3,
+};
+
+inline constexpr unsigned char cp852_letter_languages[128] = {
+    127,  24,  14, 127,  20,   2,  65, 127,   1, 127,   8,   8, 127,   1,  20,  65,
+     14,   4,   4,   4,  24,   4,   4,   1,   1,  24,  24,   6,   6,   1,   0, 102,
+     14,  14,  15,  14,   1,   1, 102, 102,   1,   1,   0,   1, 102, 127,   0,   0,
+      0,   0,   0,   0,   0,  14, 127,   2, 127,   0,   0,   0,   0,   1,   1,   0,
+      0,   0,   0,   0,   0,   0, 127, 127,   0,   0,   0,   0,   0,   0,   0,   0,
+     64,  64,   6, 127,   6,   6,  14, 127,   2,   0,   0,   0,   0, 127,   2,   0,
+     15,  16,   4,   1,   1,   6, 102, 102,   4,  14,   4,   8,   6,   6, 127,   0,
+      0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   8,   2,   2,   0,   0,
 };
 
 // How often the letter follows each neighbour.
@@ -312,6 +331,17 @@ inline constexpr unsigned char cp1250_kind[128] = {
       2,   2,   2,   2,   2,   2,   2,   7,   2,   2,   2,   2,   2,   2,   2,   8,
       1,   1,   1,   1,   1,   1,   1,   1,   1,   1,   1,   1,   1,   1,   1,   1,
       1,   1,   1,   1,   1,   1,   1,   7,   1,   1,   1,   1,   1,   1,   1,   6,
+};
+
+inline constexpr unsigned char cp1250_letter_languages[128] = {
+      0,   0,   0,   0,   0,   0,   0,   0,   0,   0, 102,   0,   1,   6, 102,   1,
+      0,   0,   0,   0,   0,   0,   0,   0,   0,   0, 102,   0,   1,   6, 102,   1,
+      0,   0,   0,   1,   0,   1,   0,   0,   0,   0, 127,   0,   0,   0,   0,   1,
+      0,   0,   0,   1,   0, 127,   0,   0,   0,   1, 127,   0,   4,   0,   4,   1,
+      4,  14, 127, 127,  20,   4,  65, 127, 102,  14,   1, 127,   2,  14, 127,   6,
+     64,   1,   6,  15,   4,   8,  24,   0,   2,   2,  14,   8,  24,   6, 127,  16,
+      4,  14, 127, 127,  20,   4,  65, 127, 102,  14,   1, 127,   2,  14, 127,   6,
+     64,   1,   6,  15,   4,   8,  24,   0,   2,   2,  14,   8,  24,   6, 127,   0,
 };
 
 // How often the letter follows each neighbour.

@@ -13,19 +13,22 @@ namespace {
 constexpr int sign_weight = -30;
 // What a capital weighs beside its small letter: an eighth as often.
 constexpr int capital_weight = -6;
+// The letters a word has before the first compound in it may start.
+constexpr std::size_t compound_start = 2;
 // The most letters an abbreviation that ends in a capital after a small letter has
 // before that capital.
 constexpr std::size_t short_abbreviation = 3;
 
 struct code_page_tables {
-    const unsigned char *kind;
+    const unsigned char *kind, *languages;
     const signed char (*after_neighbour)[neighbours];
     const signed char (*before_neighbour)[neighbours];
 };
 
-constexpr code_page_tables tables852 = {cp852_kind, cp852_after_neighbour, cp852_before_neighbour};
-constexpr code_page_tables tables1250 = {cp1250_kind, cp1250_after_neighbour,
-                                         cp1250_before_neighbour};
+constexpr code_page_tables tables852 = {cp852_kind, cp852_letter_languages, cp852_after_neighbour,
+                                        cp852_before_neighbour};
+constexpr code_page_tables tables1250 = {cp1250_kind, cp1250_letter_languages,
+                                         cp1250_after_neighbour, cp1250_before_neighbour};
 
 const code_page_tables &tables_of(text_encoding code_page) {
     return code_page == text_encoding::cp1250 ? tables1250 : tables852;
@@ -68,12 +71,15 @@ unsigned neighbour_after(std::string_view line, std::size_t i, const code_page_t
 // How often the line's characters stand where they do in words, read in the code page.
 int letter_weights(std::string_view line, const code_page_tables &t) {
     int sum = 0;
+    std::size_t letters = 0; // the letters of the word before this byte
     for (std::size_t i = 0; i < line.size(); ++i) {
         const auto b = static_cast<unsigned char>(line[i]);
+        const unsigned char kind = kind_of(b, t);
+        const std::size_t letters_before = letters;
+        letters = is_letter(kind) ? letters + 1 : 0;
         if (b < 0x80)
             continue;
         const unsigned k = b - 0x80u;
-        const unsigned char kind = t.kind[k];
         if (!is_letter(kind)) {
             // A byte the code page leaves undefined weighs as a letter no word holds
             // beside either of its neighbours.
@@ -83,7 +89,7 @@ int letter_weights(std::string_view line, const code_page_tables &t) {
         // A letter that ends words, before one it never stands before, as where a
         // compound goes on.
         int after = t.before_neighbour[k][neighbour_after(line, i, t)];
-        if (after == letter_never)
+        if (after == letter_never && letters_before > compound_start)
             after = t.before_neighbour[k][neighbour_none];
         sum += t.after_neighbour[k][neighbour_before(line, i, t)] + after +
                (kind == char_capital ? capital_weight : 0);
@@ -110,6 +116,10 @@ bool characters_fit(std::string_view line, text_encoding code_page, bool neighbo
     line = weighed(line);
     unsigned char before = char_sign; // the kind of the byte before
     std::size_t letters = 0;          // the letters of the word so far, before this byte
+    // The languages that have every letter of the word so far, and whether it holds a
+    // letter outside ASCII.
+    unsigned char languages = all_languages;
+    bool high = false, named = false; // named: the word starts with a capital, as names do
     for (std::size_t i = 0; i < line.size(); ++i) {
         const auto b = static_cast<unsigned char>(line[i]);
         const unsigned char kind = kind_of(b, t);
@@ -130,6 +140,19 @@ bool characters_fit(std::string_view line, text_encoding code_page, bool neighbo
              static_cast<unsigned char>(line[i - 2]) >= 0x80))
             return false;
         letters = is_letter(kind) ? letters + 1 : 0;
+        if (is_letter(kind)) {
+            languages &=
+                b >= 0x80 ? t.languages[b - 0x80u] : ascii_letter_languages[(b | 0x20) - 'a'];
+            high = high || b >= 0x80;
+            named = letters == 1 ? kind == char_capital : named;
+            // A word no one language has all the letters of: wieť for wieś. Names mix
+            // the letters of languages (Zawadová).
+            if (neighbours_too && high && !named && languages == 0 && !is_letter(after))
+                return false;
+        } else {
+            languages = all_languages;
+            high = false;
+        }
         if (b >= 0x80) {
             const bool letter_before = is_letter(before), letter_after = is_letter(after);
             switch (kind) {
@@ -150,14 +173,15 @@ bool characters_fit(std::string_view line, text_encoding code_page, bool neighbo
             default: {
                 // A letter: one that no word of the languages holds, or holds beside
                 // neither of its neighbours, tells less than a sign out of place.
-                // Any letter may follow one that ends words: a compound goes on there
-                // (großdampf, Weißohr).
+                // Any letter may follow one that ends words, after the first letters of
+                // a word: a compound goes on there (großdampf, Weißohr).
                 const unsigned k = b - 0x80u;
                 if (neighbours_too &&
                     (!in_some_word(k, t) ||
                      t.after_neighbour[k][neighbour_before(line, i, t)] == letter_never ||
                      (t.before_neighbour[k][neighbour_after(line, i, t)] == letter_never &&
-                      t.before_neighbour[k][neighbour_none] == letter_never)))
+                      (letters <= compound_start ||
+                       t.before_neighbour[k][neighbour_none] == letter_never))))
                     return false;
             }
             }
@@ -211,6 +235,14 @@ bool reads_as_text(std::string_view utf8) {
     // beside a capital, as bytes of all-capitals Polish in code page 1250 give
     // (MĘŻCZYZNA: Ę Ż are CA AF, U+02AF).
     auto phonetic = [](char32_t c) { return c >= 0x250 && c <= 0x2FF; };
+    // The marks that combine with the letter before them (of Latin, Cyrillic, Hebrew and
+    // Arabic): none stands at a word's start.
+    auto mark = [](char32_t c) {
+        return (c >= 0x300 && c <= 0x36F) || (c >= 0x483 && c <= 0x489) ||
+               (c >= 0x591 && c <= 0x5C7) || (c >= 0x610 && c <= 0x61A) ||
+               (c >= 0x64B && c <= 0x65F);
+    };
+    auto letter = [&](char32_t c) { return latin(c) || (foreign(c) && !mark(c)); };
     char32_t before = ' ', two_before = ' ';
     bool foreign_before = false; // the character before is foreign, after a Latin letter or not
     for (std::size_t i = 0; i < utf8.size();) {
@@ -230,6 +262,8 @@ bool reads_as_text(std::string_view utf8) {
         // A small letter outside ASCII between two capitals (DEVčSTO), as in words read
         // in a code page.
         if (small(before) && capital(two_before) && capital(c))
+            return false;
+        if (mark(c) && !letter(before) && !mark(before))
             return false;
         foreign_before = foreign(c);
         two_before = before;

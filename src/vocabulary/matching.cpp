@@ -82,10 +82,15 @@ bool is_accepted(const vocabulary &v, std::int32_t which, std::int32_t ask,
         if (lengths != forward[utf8_form] && lengths != backward[utf8_form] &&
             lengths != forward_single && lengths != backward_single)
             continue;
-        const int f = form_of(line_encoding(v, z));
-        if ((lengths == forward[f] && half1(v, z) == w.form[f] && half2(v, z) == typed.form[f]) ||
-            (lengths == backward[f] && half2(v, z) == w.form[f] && half1(v, z) == typed.form[f]))
-            return true;
+        // The entry's bytes against each form whose lengths it has; its encoding is
+        // weighed only where they match, as they nearly never do in another form.
+        for (int f = 0; f < 3; ++f)
+            if (((lengths == forward[f] && half1(v, z) == w.form[f] &&
+                  half2(v, z) == typed.form[f]) ||
+                 (lengths == backward[f] && half2(v, z) == w.form[f] &&
+                  half1(v, z) == typed.form[f])) &&
+                form_of(line_encoding(v, z)) == f)
+                return true;
     }
     return false;
 }
@@ -107,9 +112,15 @@ void print_accepted(console &c, const vocabulary &v, std::int32_t which, std::in
             const std::size_t size = w_in_half1 ? half1_size(e) : half2_size(e);
             if (size != w.form[utf8_form].size() && size != w.single_byte_size)
                 continue;
+            const std::string_view side = w_in_half1 ? half1(v, z) : half2(v, z);
+            bool same = false; // the side is the word in some form
+            for (int f = 0; f < 3; ++f)
+                same = same || (w.exists[f] && side == w.form[f]);
+            if (!same)
+                continue;
             const text_encoding encoding = line_encoding(v, z);
             const int f = form_of(encoding);
-            if (w.exists[f] && (w_in_half1 ? half1(v, z) : half2(v, z)) == w.form[f])
+            if (w.exists[f] && side == w.form[f])
                 list(w_in_half1 ? half2(v, z) : half1(v, z), encoding);
         }
     }
