@@ -13,8 +13,9 @@ namespace {
 constexpr int sign_weight = -30;
 // What a capital weighs beside its small letter: an eighth as often.
 constexpr int capital_weight = -6;
-// The letters a word has before the first compound in it may start.
-constexpr std::size_t compound_start = 2;
+// A compound may start in a word only after more letters than this, the one before it
+// included.
+constexpr std::size_t compound_start = 1;
 // The most letters an abbreviation that ends in a capital after a small letter has
 // before that capital.
 constexpr std::size_t short_abbreviation = 3;
@@ -109,9 +110,16 @@ bool in_some_word(unsigned k, const code_page_tables &t) {
 
 namespace {
 
-// Whether each character stands where words and their text have it; with `neighbours_too`,
-// each letter also beside letters it has in some word.
-bool characters_fit(std::string_view line, text_encoding code_page, bool neighbours_too) {
+// How a line reads in a code page: whether each character stands where words and their
+// text have it, and whether, besides, each letter stands beside letters it has in some
+// word and each word is one language's.
+struct reading {
+    bool characters, words;
+};
+
+reading read_in(std::string_view line, text_encoding code_page) {
+    constexpr reading no = {false, false};
+    bool words = true;
     const code_page_tables &t = tables_of(code_page);
     line = weighed(line);
     unsigned char before = char_sign; // the kind of the byte before
@@ -131,14 +139,14 @@ bool characters_fit(std::string_view line, text_encoding code_page, bool neighbo
         if (kind == char_capital && before == char_small &&
             (is_letter(after) || letters > short_abbreviation) &&
             (b >= 0x80 || static_cast<unsigned char>(line[i - 1]) >= 0x80))
-            return false;
+            return no;
         // A small letter after two capitals, one of the three not ASCII: ASFALTUJą for
         // ASFALTUJĄ.
         if (kind == char_small && before == char_capital && i >= 2 &&
             kind_of(static_cast<unsigned char>(line[i - 2]), t) == char_capital &&
             (b >= 0x80 || static_cast<unsigned char>(line[i - 1]) >= 0x80 ||
              static_cast<unsigned char>(line[i - 2]) >= 0x80))
-            return false;
+            return no;
         letters = is_letter(kind) ? letters + 1 : 0;
         if (is_letter(kind)) {
             languages &=
@@ -147,8 +155,8 @@ bool characters_fit(std::string_view line, text_encoding code_page, bool neighbo
             named = letters == 1 ? kind == char_capital : named;
             // A word no one language has all the letters of: wieť for wieś. Names mix
             // the letters of languages (Zawadová).
-            if (neighbours_too && high && !named && languages == 0 && !is_letter(after))
-                return false;
+            if (high && !named && languages == 0 && !is_letter(after))
+                words = false;
         } else {
             languages = all_languages;
             high = false;
@@ -157,16 +165,16 @@ bool characters_fit(std::string_view line, text_encoding code_page, bool neighbo
             const bool letter_before = is_letter(before), letter_after = is_letter(after);
             switch (kind) {
             case char_undefined:
-                return false;
+                return no;
             case char_frame:
             case char_mark:
             case char_symbol:
                 if (letter_before || letter_after)
-                    return false;
+                    return no;
                 break;
             case char_sign:
                 if (letter_before && letter_after)
-                    return false;
+                    return no;
                 break;
             case char_joiner:
                 break;
@@ -176,29 +184,28 @@ bool characters_fit(std::string_view line, text_encoding code_page, bool neighbo
                 // Any letter may follow one that ends words, after the first letters of
                 // a word: a compound goes on there (großdampf, Weißohr).
                 const unsigned k = b - 0x80u;
-                if (neighbours_too &&
-                    (!in_some_word(k, t) ||
+                if ((!in_some_word(k, t) ||
                      t.after_neighbour[k][neighbour_before(line, i, t)] == letter_never ||
                      (t.before_neighbour[k][neighbour_after(line, i, t)] == letter_never &&
                       (letters <= compound_start ||
                        t.before_neighbour[k][neighbour_none] == letter_never))))
-                    return false;
+                    words = false;
             }
             }
         }
         before = kind;
     }
-    return true;
+    return {true, words};
 }
 
 } // namespace
 
 bool reads_as_words(std::string_view line, text_encoding code_page) {
-    return characters_fit(line, code_page, true);
+    return read_in(line, code_page).words;
 }
 
 bool holds_only_word_characters(std::string_view line, text_encoding code_page) {
-    return characters_fit(line, code_page, false);
+    return read_in(line, code_page).characters;
 }
 
 bool reads_as_text(std::string_view utf8) {
@@ -276,14 +283,13 @@ int cp1250_evidence(std::string_view line) {
     line = weighed(line);
     // A character no word holds where it stands tells more than a pair of letters no
     // word holds: each is asked first.
-    bool words = true; // whether both readings are words
-    for (const bool neighbours_too : {false, true}) {
-        const bool words852 = characters_fit(line, text_encoding::cp852, neighbours_too);
-        const bool words1250 = characters_fit(line, text_encoding::cp1250, neighbours_too);
-        if (words852 != words1250)
-            return words1250 ? decisive_line_evidence : -decisive_line_evidence;
-        words = words && words852;
-    }
+    const reading in852 = read_in(line, text_encoding::cp852),
+                  in1250 = read_in(line, text_encoding::cp1250);
+    if (in852.characters != in1250.characters)
+        return in1250.characters ? decisive_line_evidence : -decisive_line_evidence;
+    if (in852.words != in1250.words)
+        return in1250.words ? decisive_line_evidence : -decisive_line_evidence;
+    const bool words = in852.words; // whether both readings are words
     // A line that reads as words in neither is in doubt: it may tell for 852 alone.
     return std::clamp(letter_weights(line, tables1250) - letter_weights(line, tables852),
                       -line_evidence_cap, words ? line_evidence_cap : 0);
