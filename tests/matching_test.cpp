@@ -294,6 +294,9 @@ TEST(Matching, EachLineReadAsWrittenAndItsAnswerAccepted) {
         {"ANSI, an abbreviation and a word",
          {{"BOŚ,Bank Ochrony Środowiska", cp1250}, {"ZUS,Zakład Ubezpieczeń", cp1250}}},
         {"852, an abbreviation", {{"BOŚ,Bank Ochrony Środowiska", cp852}}},
+        // A letter after a capital stands where it stands after its small letter.
+        {"852, Czech capitals", {{"NŮŽ,knife", cp852}}},
+        {"852, German capitals", {{"QUÄLEREI,torment", cp852}}},
         // Valid as UTF-8 by chance: Arabic, Tibetan, Cyrillic and phonetic letters.
         {"852, Czech ě", {{"věž,tower", cp852}}},
         {"852, Czech ě and ť", {{"paměť,memory", cp852}, {"těžba,mining", cp852}}},

@@ -98,14 +98,6 @@ int letter_weights(std::string_view line, const code_page_tables &t) {
     return sum;
 }
 
-// Whether some word holds the letter of byte k at all.
-bool in_some_word(unsigned k, const code_page_tables &t) {
-    for (unsigned n = 0; n < neighbours; ++n)
-        if (t.after_neighbour[k][n] != letter_never)
-            return true;
-    return false;
-}
-
 } // namespace
 
 namespace {
@@ -179,13 +171,12 @@ reading read_in(std::string_view line, text_encoding code_page) {
             case char_joiner:
                 break;
             default: {
-                // A letter: one that no word of the languages holds, or holds beside
-                // neither of its neighbours, tells less than a sign out of place.
+                // A letter: one that no word of the languages holds beside its
+                // neighbours (or at all) tells less than a sign out of place.
                 // Any letter may follow one that ends words, after the first letters of
                 // a word: a compound goes on there (großdampf, Weißohr).
                 const unsigned k = b - 0x80u;
-                if ((!in_some_word(k, t) ||
-                     t.after_neighbour[k][neighbour_before(line, i, t)] == letter_never ||
+                if ((t.after_neighbour[k][neighbour_before(line, i, t)] == letter_never ||
                      (t.before_neighbour[k][neighbour_after(line, i, t)] == letter_never &&
                       (letters <= compound_start ||
                        t.before_neighbour[k][neighbour_none] == letter_never))))

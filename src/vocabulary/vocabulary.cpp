@@ -206,7 +206,7 @@ bool rest_is_utf8(std::string_view line) {
 
 // How many lines, spread evenly over the file, decide its single-byte code page: every
 // line of a file of no more lines, a sample of a longer one.
-constexpr std::size_t lines_weighed = 4096;
+constexpr std::size_t lines_weighed = 1024;
 
 // The code page of the lines that are not UTF-8, from their evidence (each weighed up
 // to its cap, so that most of the lines win): code page 852 unless 1250 wins clearly.
