@@ -3,9 +3,10 @@
 // give the same table; and what is shown and what is accepted are what a straightforward
 // reading gives (a UTF-16 file decoded, each line converted first, in the code page it
 // is read in, when it is not read as UTF-8, then split). A line leaves UTF-8 only when its
-// UTF-8 reading is not text and the code page's reading is words, and leaves the file's
-// code page only for the other one when only that one reads as words. A file without
-// lines that are not UTF-8 is never said to be in code page 1250.
+// UTF-8 reading is not text and the code page's reading is words (the file's code page
+// unless only the other one reads as words), and a line that is not UTF-8 leaves the
+// file's code page only where only the other one holds no character out of place. A
+// file without lines that are not UTF-8 is never said to be in code page 1250.
 #include "check.hpp"
 #include "reference_vocabulary.hpp"
 #include "text/cp852.hpp"
@@ -84,7 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (!valid_utf8)
             check(encoding != text_encoding::utf8);
         if (encoding != text_encoding::utf8 && encoding != v.single_byte)
-            check(reads_as_words(l, encoding) && !reads_as_words(l, v.single_byte));
+            check(valid_utf8 ? reads_as_words(l, encoding) && !reads_as_words(l, v.single_byte)
+                             : holds_only_word_characters(l, encoding) &&
+                                   !holds_only_word_characters(l, v.single_byte));
         check(fuzz::as_utf8(h1, encoding) == want.half1);
         check(fuzz::as_utf8(h2, encoding) == want.half2);
     }

@@ -207,15 +207,16 @@ bool reads_as_text(std::string_view utf8) {
                (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x1E00 && c <= 0x1EFF);
     };
     // A letter of another script: from Greek on, but for Latin Extended Additional, the
-    // punctuation, signs, arrows and box drawing from U+2000 to U+2BFF, and the specials
-    // at the end of the plane (U+FFFD for what could not be decoded).
+    // punctuation, signs, arrows and box drawing from U+2000 to U+2BFF, the specials at
+    // the end of the plane (U+FFFD for what could not be decoded) and the planes after
+    // it, whose four bytes a code page's letters nearly never make.
     // So is a combining mark but for those that decomposed Latin letters use (U+0300 to
     // U+030C, cedilla and ogonek).
     auto foreign = [](char32_t c) {
         if (c >= 0x300 && c < 0x370)
             return c > 0x30C && c != 0x327 && c != 0x328;
         return c >= 0x370 && !(c >= 0x1E00 && c <= 0x1EFF) && !(c >= 0x2000 && c <= 0x2BFF) &&
-               !(c >= 0xFFF0 && c <= 0xFFFF);
+               c < 0xFFF0;
     };
     // A small letter outside ASCII, for the capitals around it.
     auto small = [](char32_t c) {
