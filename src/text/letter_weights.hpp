@@ -1,5 +1,7 @@
 // Written by tools/letter-weights from Debian's word lists; do not edit.
-// From hunspell-cs 1:7.5.0-1, hunspell-de-de 20161207-11, hunspell-hr 1:7.5.0-1, hunspell-hu 1:7.5.0-1, hunspell-sk 1:7.5.0-1, hunspell-sl 1:7.5.0-1, wpolish 20220301-1.
+// From hunspell-cs 1:7.5.0-1, hunspell-de-de 20161207-11, hunspell-hr 1:7.5.0-1,
+// hunspell-hu 1:7.5.0-1, hunspell-sk 1:7.5.0-1, hunspell-sl 1:7.5.0-1, wpolish
+// 20220301-1.
 //
 // For each byte 0x80..0xFF of code pages 852 and 1250: what kind of character it
 // is; and for a letter, how often it follows each neighbour and each neighbour
@@ -9,13 +11,16 @@
 
 namespace kestrino {
 
+// clang-format off
 // The weight of a pair of letters no word holds, and of nothing else.
 inline constexpr signed char letter_never = -60;
 
 // The kinds of character.
-inline constexpr unsigned char char_undefined = 0; // a byte the code page leaves undefined
+// A byte the code page leaves undefined.
+inline constexpr unsigned char char_undefined = 0;
 inline constexpr unsigned char char_small = 1, char_capital = 2;
-inline constexpr unsigned char char_joiner = 3; // apostrophes, soft hyphen, no-break space
+// Apostrophes, the soft hyphen, the no-break space.
+inline constexpr unsigned char char_joiner = 3;
 inline constexpr unsigned char char_sign = 4;   // quotes, dashes, …, °, §, € ¤
 inline constexpr unsigned char char_frame = 5;  // box drawing, blocks
 inline constexpr unsigned char char_mark = 6;   // an accent standing alone
@@ -30,7 +35,6 @@ inline constexpr unsigned neighbours = 28;
 // The languages a letter is one of, as bits: pl, cs, sk, hu, de, sl, hr.
 inline constexpr unsigned char all_languages = 0x7f;
 
-// clang-format off
 inline constexpr unsigned char ascii_letter_languages[26] = {
     127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127,
     127, 127, 127, 127, 127, 127, 127, 127, 126,  17, 127, 127, 127,
