@@ -13,7 +13,8 @@ ASAN_PACKAGES := cmake ninja-build clang libclang-rt-dev libgtest-dev python3 py
 # Real words for the tests of the encodings Notepad saves (and for tools/letter-weights),
 # and zlib to read the compressed dictionary.
 WORD_LIST_PACKAGES := wpolish hunspell-cs hunspell-sk hunspell-hu hunspell-sl hunspell-hr \
-                      hunspell-de-de dict-freedict-pol-eng zlib1g-dev
+                      hunspell-de-de dict-freedict-pol-eng dict-freedict-ces-eng \
+                      dict-freedict-slk-eng dict-freedict-hun-eng dict-freedict-deu-eng zlib1g-dev
 TEST_PACKAGES := $(BUILD_PACKAGES) $(ASAN_PACKAGES) $(PACKAGE_PACKAGES) util-linux locales \
                  locale:pl_PL.UTF-8 locale:en_US.UTF-8 $(WINDOWS_PACKAGES) wine wine64 \
                  $(ARM64_PACKAGES) googletest qemu-user lintian devscripts groff binutils tmux strace \
