@@ -15,6 +15,11 @@ from harness import ESC, GREEN, KEY_PROMPT, RED, TITLE, UTF8, YELLOW, Folder, ac
 CP852_EXAMPLE = os.path.join(os.path.dirname(__file__), "..", "fixtures", "dane-cp852.txt")
 
 
+def lines_of(text):
+    """The lines of a file's text, as the program splits them."""
+    return text.replace("\r\n", "\n").split("\n")
+
+
 class Terminal(unittest.TestCase):
     def test_drill_colours_repaint_and_summary(self):
         with Folder(b"kot") as folder:
@@ -49,18 +54,19 @@ class Terminal(unittest.TestCase):
     def test_example_vocabulary_right_answers(self):
         # The shipped example (UTF-8 with a byte-order mark); its old form in code page
         # 852, the program's own format; and that with a line added in Notepad's ANSI
-        # (code page 1250), read in code page 852 as most of its lines are.
+        # (code page 1250), which is read in 1250 while the example's lines stay 852.
         with open(config.example, "rb") as f:
             example = f.read()
         with open(CP852_EXAMPLE, "rb") as f:
             old = f.read()
         added = old.rstrip(b"\r\n") + b"\r\n" + "żaba,frog".encode("cp1250")
-        for content, encoding in ((example, "utf-8-sig"), (old, "cp852"), (added, "cp852")):
-            with self.subTest(encoding=encoding, lines=content.count(b"\n")):
-                self.example_right_answers(content, encoding)
+        for content, vocabulary in ((example, lines_of(example.decode("utf-8-sig"))),
+                                    (old, lines_of(old.decode("cp852"))),
+                                    (added, lines_of(old.decode("cp852").rstrip("\r\n")) + ["żaba,frog"])):
+            with self.subTest(lines=content.count(b"\n"), last=vocabulary[-1]):
+                self.example_right_answers(content, vocabulary)
 
-    def example_right_answers(self, content, encoding):
-        vocabulary = content.decode(encoding).replace("\r\n", "\n").split("\n")
+    def example_right_answers(self, content, vocabulary):
         with Folder(content) as folder:
             child = spawn(folder, **UTF8)
             child.expect_exact(b"?: ")
