@@ -23,17 +23,23 @@ from harness import (CELL_RED, CELL_YELLOW, Folder, Session, config, env, progra
                      wait_until)
 
 
-def failed_to_start(output):
-    """Wine starting under load (a new wineserver beside other suites) now and then fails
-    to start a program at all: kestrino.exe, or the cmd of one of its console commands
-    (title, color, cls, pause). That is Wine's, not the program's; a run that shows it is
-    started again, one that fails in any other way fails."""
-    return b"wine: failed to open" in output and b"c0000135" in output
+def failed_to_start(errors):
+    """Wine now and then fails to start a process at all: kestrino.exe, Wine's console
+    that shows it, or the cmd of one of its console commands (title, color, cls, pause).
+    Under load, a new wineserver beside other suites, it cannot open the program; and now
+    and then a new process finds the address at which Wine maps the data it shares with
+    every process already taken (Debian's Wine has no preloader to reserve it), and ends
+    at once: the console shows nothing, and the program ends with status 1 where that
+    was its own process, or 4 where it was its console's. That is Wine's, not the
+    program's; a run whose standard error (`errors`) shows it is started again, one that
+    fails in any other way fails."""
+    return (b"wine: failed to open" in errors and b"c0000135" in errors
+            or b"failed to map the shared user data" in errors)
 
 
 def started_again(attempt):
-    """Calls `attempt`, which returns (result, Wine's output), again while the output
-    shows that Wine failed to start a program, three times at most; the last result."""
+    """Calls `attempt`, which returns (result, Wine's standard error), again while that
+    shows that Wine failed to start a process, three times at most; the last result."""
     for tries_left in (2, 1, 0):
         result, output = attempt()
         if not tries_left or not failed_to_start(output):
@@ -367,9 +373,7 @@ def in_console(argv, folder, lang):
     80 columns, its working directory `folder`. Wine's standard error, and with it that of
     every program it runs, goes to the file `wine.err` there, apart from the screen."""
     wrapped = ["sh", "-c", 'exec "$@" 2>wine.err', "sh", *argv]
-    # Wine's errors, off the screen, say what failed when a run fails.
-    console = env(LANG=lang, LC_ALL=lang, TERM="xterm", WINEDEBUG="-all,err+all")
-    session = Session(wrapped, folder, console, rows=25, columns=80)
+    session = Session(wrapped, folder, env(LANG=lang, LC_ALL=lang, TERM="xterm"), rows=25, columns=80)
     session.folder, session.argv = folder, argv
     return session
 
