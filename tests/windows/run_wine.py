@@ -42,10 +42,10 @@ def started_again(attempt):
     shows that Wine failed to start a process, three times at most; the last result."""
     for tries_left in (2, 1, 0):
         result, output = attempt()
+        sys.stderr.buffer.write(output)  # Wine's own messages, for the log
         if not tries_left or not failed_to_start(output):
-            sys.stderr.buffer.write(output)  # Wine's own messages, for a failure's log
             return result
-        print("Wine failed to start a program; started again", file=sys.stderr)
+        print("Wine failed to start a process; started again", file=sys.stderr)
 
 
 def run(dane, script):
@@ -199,11 +199,11 @@ class WineConsole(unittest.TestCase):
             try:
                 return row()
             except Exception:
+                for s in self.sessions:
+                    sys.stderr.write(what_ended(s))
                 if not tries_left or not any(failed_to_start(errors(s)) for s in self.sessions):
-                    for s in self.sessions:
-                        sys.stderr.write(what_ended(s))
                     raise
-                print("Wine failed to start a program; started again", file=sys.stderr)
+                print("Wine failed to start a process; started again", file=sys.stderr)
 
     def started(self, session):
         """A session just started, kept for row_started_again and ended at the end."""
