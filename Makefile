@@ -13,7 +13,8 @@ ASAN_PACKAGES := cmake ninja-build clang libclang-rt-dev libgtest-dev python3 py
 # Real words for the tests of the encodings Notepad saves (and for tools/letter-weights),
 # and zlib to read the compressed dictionary.
 WORD_LIST_PACKAGES := wpolish hunspell-cs hunspell-sk hunspell-hu hunspell-sl hunspell-hr \
-                      hunspell-de-de dict-freedict-pol-eng zlib1g-dev
+                      hunspell-de-de dict-freedict-pol-eng dict-freedict-ces-eng \
+                      dict-freedict-slk-eng dict-freedict-hun-eng dict-freedict-deu-eng zlib1g-dev
 TEST_PACKAGES := $(BUILD_PACKAGES) $(ASAN_PACKAGES) $(PACKAGE_PACKAGES) util-linux locales \
                  locale:pl_PL.UTF-8 locale:en_US.UTF-8 $(WINDOWS_PACKAGES) wine wine64 \
                  $(ARM64_PACKAGES) googletest qemu-user lintian devscripts groff binutils tmux strace \
@@ -24,7 +25,9 @@ PREFIX ?= /usr/local
 export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 1797235200)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all run test deps windows arm64 package pack install install-from bench bench-baseline bench-build fuzz clean
+VERSION := $(shell sed -n 's/^project.kestrino VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+
+.PHONY: all run test deps windows arm64 package pack dist install install-from bench bench-baseline bench-build fuzz clean
 
 # The program alone: its build folder's tests are built by make test.
 all:
@@ -68,6 +71,13 @@ pack:
 	@tools/install-deps $(PACKAGE_PACKAGES)
 	tools/pack
 	@echo "packages: build/linux/kestrino_*_amd64.deb build/arm64/kestrino_*_arm64.deb build/windows/kestrino-*-windows.zip"
+
+# The upstream tarball of the last commit, as uscan fetches it (kestrino-VERSION.tar.gz,
+# which unpacks to kestrino-VERSION/), and beside it the name dpkg-source looks for.
+dist:
+	@mkdir -p build/dist
+	git archive --format=tar --prefix=kestrino-$(VERSION)/ HEAD | gzip -9n >build/dist/kestrino-$(VERSION).tar.gz
+	ln -sf kestrino-$(VERSION).tar.gz build/dist/kestrino_$(VERSION).orig.tar.gz
 
 # Every build and every suite: tools/test-everything tells what, in which order.
 test: deps

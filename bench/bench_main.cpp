@@ -39,45 +39,61 @@ using namespace kestrino;
 
 namespace {
 
-const fs::path root = fs::temp_directory_path() / "kestrino-bench";
+// The generated files, in the build folder, in a folder named by the text of what
+// generates them: a change to the generator makes them anew (see bench/CMakeLists.txt).
+const fs::path root = KESTRINO_VOCABULARIES;
 
-// A folder holding a generated dane.txt of `lines` lines, made once per run.
-fs::path folder_for(std::int64_t lines) {
-    fs::path folder = root / std::to_string(lines);
+// A folder `name` holding the dane.txt that `make` gives, made once: written under
+// another name first, so that a run cut short leaves no half file to be measured later.
+template <typename Make> fs::path made_folder(const std::string &name, Make make) {
+    fs::path folder = root / name;
     if (!fs::exists(folder / "dane.txt")) {
         fs::create_directories(folder);
-        std::string content = bench::generate_vocabulary(static_cast<std::size_t>(lines));
-        std::ofstream(folder / "dane.txt", std::ios::binary)
+        const std::string content = make();
+        std::ofstream(folder / "dane.txt.new", std::ios::binary)
             .write(content.data(), static_cast<std::streamsize>(content.size()));
+        fs::rename(folder / "dane.txt.new", folder / "dane.txt");
     }
     return folder;
+}
+
+// The generated words of `lines` lines in code page 852, as they are made.
+fs::path folder_for(std::int64_t lines) {
+    return made_folder(std::to_string(lines),
+                       [&] { return bench::generate_vocabulary(static_cast<std::size_t>(lines)); });
 }
 
 // The same words as a UTF-8 file.
 fs::path utf8_folder_for(std::int64_t lines) {
-    fs::path folder = root / ("utf8-" + std::to_string(lines));
-    if (!fs::exists(folder / "dane.txt")) {
-        fs::create_directories(folder);
+    return made_folder("utf8-" + std::to_string(lines), [&] {
         std::string content;
         append_cp852_as_utf8(content, bench::generate_vocabulary(static_cast<std::size_t>(lines)));
-        std::ofstream(folder / "dane.txt", std::ios::binary)
-            .write(content.data(), static_cast<std::streamsize>(content.size()));
-    }
-    return folder;
+        return content;
+    });
 }
 
 // The same words in code page 1250, as Notepad saves them as ANSI.
 fs::path cp1250_folder_for(std::int64_t lines) {
-    fs::path folder = root / ("cp1250-" + std::to_string(lines));
-    if (!fs::exists(folder / "dane.txt")) {
-        fs::create_directories(folder);
+    return made_folder("cp1250-" + std::to_string(lines), [&] {
         std::string utf8, content;
         append_cp852_as_utf8(utf8, bench::generate_vocabulary(static_cast<std::size_t>(lines)));
         utf8_as_single_byte_exactly(content, utf8, text_encoding::cp1250);
-        std::ofstream(folder / "dane.txt", std::ios::binary)
-            .write(content.data(), static_cast<std::streamsize>(content.size()));
-    }
-    return folder;
+        return content;
+    });
+}
+
+// The same words in plain ASCII.
+fs::path ascii_folder_for(std::int64_t lines) {
+    return made_folder("ascii-" + std::to_string(lines), [&] {
+        return bench::ascii_only(bench::generate_vocabulary(static_cast<std::size_t>(lines)));
+    });
+}
+
+// Removes the files an earlier generator made.
+void remove_older_files() {
+    for (const fs::directory_entry &made : fs::directory_iterator(root.parent_path()))
+        if (made.path() != root)
+            fs::remove_all(made.path());
 }
 
 const vocabulary &million() {
@@ -250,8 +266,11 @@ int main(int argc, char **argv) {
     // The files are made in a child process: the memory it takes to make them would
     // otherwise stay with this process and count towards every forked child's peak.
     if (pid_t maker = fork(); maker == 0) {
+        fs::create_directories(root);
+        remove_older_files();
         folder_for(lines);
         cp1250_folder_for(lines);
+        ascii_folder_for(lines);
         for (std::int64_t n : {std::int64_t{1000}, std::int64_t{100000}, lines})
             utf8_folder_for(n);
         _exit(0);
@@ -283,6 +302,9 @@ int main(int argc, char **argv) {
         measures.push_back({"load, UTF-8 file, UTF-8 locale, " + std::to_string(n) + " lines",
                             {"kestrino", {KESTRINO_PROGRAM}, utf8_env, utf8_folder_for(n)},
                             true});
+    measures.push_back({"load, ASCII file, UTF-8 locale",
+                        {"kestrino", {KESTRINO_PROGRAM}, utf8_env, ascii_folder_for(lines)},
+                        true});
     measures.push_back(
         {"start-up, one line", {"kestrino", {KESTRINO_PROGRAM}, utf8_env, small}, true});
     measures.push_back({"copy floor, code page 852 file",
@@ -353,6 +375,9 @@ int main(int argc, char **argv) {
                       c.most_a_line);
         ok &= goal(what, a_line <= c.most_a_line);
     }
+    std::printf("  ASCII file (the UTF-8 file's words without Polish letters): %.1f a line\n",
+                (count_of("load, ASCII file, UTF-8 locale") - start_up) /
+                    static_cast<double>(lines));
     // Linearity: the instructions a line, beyond those of start-up, the same at every size.
     auto per_line = [&](std::string_view name, double n) {
         return (count_of(name) - start_up) / n;

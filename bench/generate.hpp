@@ -1,6 +1,6 @@
 // Vocabulary files for the benchmarks: fixed seed, CR LF line ends, 3 to 12 letters a
 // side with some code page 852 Polish letters, a few lines without a comma and a few
-// lines of 10 000 bytes.
+// lines of 10 000 bytes; and the same words in plain ASCII.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +36,15 @@ inline std::string generate_vocabulary(std::size_t lines, std::uint32_t seed = 8
         }
     }
     return out;
+}
+
+// The same words without Polish letters, each as an ASCII letter: a file of plain ASCII,
+// as an English vocabulary is.
+inline std::string ascii_only(std::string words) {
+    for (char &c : words)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            c = static_cast<char>('a' + static_cast<unsigned char>(c) % 26);
+    return words;
 }
 
 } // namespace kestrino::bench

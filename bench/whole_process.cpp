@@ -46,7 +46,7 @@ process_cost run_once(const process_run &run) {
                  static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     double system = static_cast<double>(usage.ru_stime.tv_sec) * 1e3 +
                     static_cast<double>(usage.ru_stime.tv_usec) / 1e3;
-    return {cpu, cpu, system, static_cast<double>(usage.ru_maxrss) / 1024.0,
+    return {cpu, system, static_cast<double>(usage.ru_maxrss) / 1024.0,
             static_cast<double>(usage.ru_minflt)};
 }
 
@@ -71,8 +71,7 @@ std::vector<process_cost> median_costs(const std::vector<process_run> &runs, int
             peak.push_back(c.peak_mib);
             faults.push_back(c.minor_faults);
         }
-        medians.push_back({median(cpu), *std::min_element(cpu.begin(), cpu.end()), median(system),
-                           median(peak), median(faults)});
+        medians.push_back({median(cpu), median(system), median(peak), median(faults)});
     }
     return medians;
 }

@@ -10,10 +10,9 @@
 namespace kestrino::bench {
 
 struct process_cost {
-    double cpu_ms = 0;      // user + system
-    double best_cpu_ms = 0; // the least of the rounds: what a noisy machine cannot inflate
-    double system_ms = 0;   // of which in the kernel: reading the file, clearing new pages
-    double peak_mib = 0;    // peak resident memory
+    double cpu_ms = 0;    // user + system
+    double system_ms = 0; // of which in the kernel: reading the file, clearing new pages
+    double peak_mib = 0;  // peak resident memory
     double minor_faults = 0;
 };
 
@@ -25,8 +24,7 @@ struct process_run {
 };
 
 // Runs each program `rounds` times, taking them in turn, with standard input at its end
-// and output discarded, and returns the median of each figure (and the least CPU time),
-// in the order given.
+// and output discarded, and returns the median of each figure, in the order given.
 std::vector<process_cost> median_costs(const std::vector<process_run> &runs, int rounds);
 
 // The instructions a program runs to its end, as valgrind's cachegrind counts them: the

@@ -5,9 +5,11 @@
 #include "check.hpp"
 #include "console/console.hpp"
 #include "console/line_editor.hpp"
+#include "platform/platform.hpp"
 #include "recording_console.hpp"
 #include "text/cp852.hpp"
 
+#include <clocale>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,8 +23,10 @@ namespace {
 console editing_console(test::recording &r, std::string keys, int columns) {
     r.script = std::move(keys);
     r.columns = columns;
-    console c = test::recording_console(r, console_form::terminal);
-    c.terminal.line_editor = true;
+    r.kind = platform::stream_kind::terminal;
+    r.line_editor = true;
+    r.environment = {{"TERM", "xterm-256color"}};
+    console c = test::recording_console(r);
     clear_screen(c);
     r.record.clear(); // from here on, what the editor writes
     write_text(c, "kot: ");
@@ -49,6 +53,14 @@ void check_output(std::string_view out) {
 }
 
 } // namespace
+
+// Characters take their widths from a UTF-8 locale, as in the program on every terminal:
+// wide and combining ones then meet the right margin.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    check(std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr);
+    check(platform::char_width(0x6F22, false) == 2 && platform::char_width(0x0301, false) == 0);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size < 1)

@@ -58,9 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     vocabulary v;
     check(parse_vocabulary(file, v) == load_status::loaded);
     // Read in code page 1250, the bytes it leaves undefined are its C1 controls: made
-    // letters too, and the file read again (in whichever code page it then is).
-    if (v.single_byte == text_encoding::cp1250 &&
-        file.find_first_of("\x81\x83\x88\x90\x98") != std::string::npos) {
+    // letters too, and the file read again (in whichever code pages its lines then are).
+    bool in_cp1250 = false;
+    for (std::int32_t z = 0; z < v.numoflines; ++z)
+        in_cp1250 = in_cp1250 || line_encoding(v, z) == text_encoding::cp1250;
+    if (in_cp1250 && file.find_first_of("\x81\x83\x88\x90\x98") != std::string::npos) {
         for (char &ch : file)
             if (std::string_view("\x81\x83\x88\x90\x98").find(ch) != std::string_view::npos)
                 ch = 'q';

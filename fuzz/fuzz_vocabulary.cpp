@@ -1,12 +1,16 @@
 // The vocabulary reader on arbitrary bytes: the entries rebuild the file's lines and
 // keep the split rules; the one pass with vector instructions and the one byte by byte
 // give the same table; and what is shown and what is accepted are what a straightforward
-// reading gives (a UTF-16 file decoded, each line converted first, in the code page the
-// file is read in, when it is not UTF-8, then split). A file without such lines is
-// never said to be in code page 1250.
+// reading gives (a UTF-16 file decoded, each line converted first, in the code page it
+// is read in, when it is not read as UTF-8, then split). A line leaves UTF-8 only when its
+// UTF-8 reading is not text and the code page's reading is words (the file's code page
+// unless only the other one reads as words), and a line that is not UTF-8 leaves the
+// file's code page only where only the other one holds no character out of place. A
+// file without lines that are not UTF-8 is never said to be in code page 1250.
 #include "check.hpp"
 #include "reference_vocabulary.hpp"
 #include "text/cp852.hpp"
+#include "text/single_byte.hpp"
 #include "vocabulary/matching.hpp"
 #include "vocabulary/vocabulary.hpp"
 
@@ -53,7 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         lf += ch == '\n';
     check(v.numoflines == static_cast<std::int32_t>(lf + 1));
     const std::vector<test::reference_entry> reference =
-        test::reference_entries(bytes, v.single_byte == text_encoding::cp1250);
+        test::reference_entries(bytes, [&](std::string_view l, bool valid_utf8) {
+            return line_reading(l, valid_utf8, v.single_byte);
+        });
     check(reference.size() == static_cast<std::size_t>(v.numoflines));
     for (std::int32_t z = 0; z < v.numoflines; ++z) {
         std::string_view l = line(v, z), h1 = half1(v, z), h2 = half2(v, z);
@@ -73,6 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const test::reference_entry &want = reference[static_cast<std::size_t>(z)];
         const text_encoding encoding = line_encoding(v, z);
         check((encoding != text_encoding::utf8) == want.single_byte);
+        const bool valid_utf8 = !is_single_byte(entry_at(v, z));
+        if (valid_utf8 && encoding != text_encoding::utf8)
+            check(!reads_as_text(l) && reads_as_words(l, encoding));
+        if (!valid_utf8)
+            check(encoding != text_encoding::utf8);
+        if (encoding != text_encoding::utf8 && encoding != v.single_byte)
+            check(valid_utf8 ? reads_as_words(l, encoding) && !reads_as_words(l, v.single_byte)
+                             : holds_only_word_characters(l, encoding) &&
+                                   !holds_only_word_characters(l, v.single_byte));
         check(fuzz::as_utf8(h1, encoding) == want.half1);
         check(fuzz::as_utf8(h2, encoding) == want.half2);
     }

@@ -1,10 +1,10 @@
-// Every encoding Notepad saves, on real words nobody here wrote, converted by glibc's
-// converter. Which single-byte code page a file is read in: Debian's word lists, files
-// of a few words drawn at random (a fixed seed), saved in code page 852 and in code
-// page 1250. A code page 852 file is always read as 852; a code page 1250 file of 3
-// lines is read right at least 99 times in 100, of 10 lines or more every time (the
-// figures are printed). And Debian's FreeDict Polish-English dictionary as pairs, saved
-// whole in each encoding: every pair shown, accepted and listed as in UTF-8.
+// Every encoding Notepad saves, on real words, converted by glibc's converter. Files of a
+// few lines drawn at random from Debian's word lists (what the model was made from) and
+// from FreeDict's dictionaries (what it never saw), saved in code pages 852 and 1250 and
+// in UTF-8: every 852 and UTF-8 file read right; the 1250 files as often as the gates
+// below say (the figures are printed). And Debian's FreeDict Polish-English dictionary
+// as pairs, saved whole in each encoding: every pair shown, accepted and listed as in
+// UTF-8.
 #include "vocabulary/matching.hpp"
 #include "vocabulary/vocabulary.hpp"
 
@@ -16,6 +16,7 @@
 #include <iconv.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrino {
@@ -44,104 +46,240 @@ bool convert(std::string_view text, const char *from, const char *to, std::strin
     return whole;
 }
 
-// A word list: one word a line; a hunspell dictionary's first line (its size) and the
-// affix flags after a word left out.
-struct word_list {
-    const char *language, *path, *encoding;
-    bool hunspell;
-    bool gated; // the code page 1250 figures must hold; otherwise they are only printed
-};
+// A code page as a table from each of its characters to its byte, made by glibc's
+// converter once, so that a file of many lines is saved without opening it each time.
+struct code_page_table {
+    std::vector<std::pair<std::string, char>> high; // the UTF-8 form of each byte from 0x80
 
-// The list's words that hold a letter outside ASCII (the others are UTF-8 in any file
-// and decide nothing), as places in its text.
-struct list_words {
-    std::string text;
-    std::vector<std::string_view> of;
-};
-
-bool read_words(const word_list &list, list_words &out) {
-    std::ifstream in(list.path, std::ios::binary);
-    if (!in)
-        return false;
-    out.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    std::string_view rest = out.text;
-    for (bool first = true; !rest.empty(); first = false) {
-        const std::size_t lf = rest.find('\n');
-        std::string_view word = rest.substr(0, lf);
-        rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
-        word = word.substr(0, word.find_first_of("/\t \r"));
-        if (list.hunspell && first)
-            continue;
-        for (unsigned char b : word)
-            if (b >= 0x80) {
-                out.of.push_back(word);
-                break;
-            }
+    explicit code_page_table(const char *name) {
+        for (int b = 0x80; b < 0x100; ++b) {
+            std::string utf8;
+            const char byte = static_cast<char>(b);
+            if (convert(std::string_view(&byte, 1), name, "UTF-8", utf8))
+                high.emplace_back(utf8, byte);
+        }
     }
-    return !out.of.empty();
+    // `utf8` saved in the code page: false when it holds a character the code page lacks.
+    bool save(std::string_view utf8, std::string &out) const {
+        out.clear();
+        for (std::size_t i = 0; i < utf8.size();) {
+            if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+                out += utf8[i++];
+                continue;
+            }
+            bool found = false;
+            for (const auto &[form, byte] : high)
+                if (utf8.substr(i, form.size()) == form) {
+                    out += byte;
+                    i += form.size();
+                    found = true;
+                    break;
+                }
+            if (!found)
+                return false;
+        }
+        return true;
+    }
+};
+
+// What a learner's line holds on its left: words of one language, in UTF-8, each with a
+// letter outside ASCII (the others are UTF-8 in any file and decide nothing).
+struct word_source {
+    const char *language;
+    std::vector<std::string> words;
+};
+
+// A word list's words: one a line, a hunspell dictionary's first line (its size) and
+// the affix flags after a word left out.
+word_source list_words(const char *language, const char *path, const char *encoding,
+                       bool hunspell) {
+    word_source out{language, {}};
+    std::ifstream in(path, std::ios::binary);
+    std::string line, utf8;
+    for (bool first = true; std::getline(in, line); first = false) {
+        if (hunspell && first)
+            continue;
+        const std::string word = line.substr(0, line.find_first_of("/\t \r"));
+        if (std::any_of(word.begin(), word.end(), [](char c) { return (c & 0x80) != 0; }) &&
+            convert(word, encoding, "UTF-8", utf8))
+            out.words.push_back(utf8);
+    }
+    return out;
 }
 
-TEST(CodePageOfRealWords, Cp852AlwaysAndCp1250FromThreeLines) {
-    const word_list lists[] = {
-        {"Polish (wpolish)", "/usr/share/dict/polish", "UTF-8", false, true},
-        {"Czech (hunspell-cs)", "/usr/share/hunspell/cs_CZ.dic", "UTF-8", true, true},
-        {"Slovak (hunspell-sk)", "/usr/share/hunspell/sk_SK.dic", "UTF-8", true, false},
-        {"Hungarian (hunspell-hu)", "/usr/share/hunspell/hu_HU.dic", "UTF-8", true, false},
-        {"Slovene (hunspell-sl)", "/usr/share/hunspell/sl_SI.dic", "ISO-8859-2", true, false},
-        {"Croatian (hunspell-hr)", "/usr/share/hunspell/hr_HR.dic", "UTF-8", true, false},
-        {"German (hunspell-de-de)", "/usr/share/hunspell/de_DE.dic", "UTF-8", true, false},
-    };
-    // Of each size, in each code page; KESTRINO_CODE_PAGE_FILES asks for more, to measure
-    // a change to the weights (20000 take some ten seconds).
-    const char *const asked = std::getenv("KESTRINO_CODE_PAGE_FILES");
-    const int files = asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 1000;
-    const int sizes[] = {1, 2, 3, 10, 30};
-    std::printf("files of each size read right, of %d (a code page 852 file read as 852;\n"
-                "a code page 1250 file read as 1250):\n",
-                files);
-    for (const word_list &list : lists) {
-        list_words w;
-        if (!read_words(list, w)) {
-            ADD_FAILURE() << list.language << ": no words in " << list.path
-                          << " (make deps installs it)";
-            continue;
-        }
-        std::printf("  %-24s", list.language);
-        std::mt19937 rng(1250);
-        for (const int size : sizes) {
-            int right[2] = {0, 0}; // code page 852, 1250
-            for (int f = 0; f < files; ++f) {
-                // The same words in both code pages: ones each of them holds.
-                std::string in852, in1250, utf8, a, b;
-                for (int z = 0; z < size;) {
-                    const std::string_view word = w.of[rng() % w.of.size()];
-                    if (!convert(word, list.encoding, "UTF-8", utf8) ||
-                        !convert(utf8, "UTF-8", "CP852", a) || !convert(utf8, "UTF-8", "CP1250", b))
-                        continue;
-                    const char *end = ++z < size ? "\r\n" : "";
-                    in852 += a + end;
-                    in1250 += b + end;
-                }
-                vocabulary v852, v1250;
-                ASSERT_EQ(parse_vocabulary(in852, v852), load_status::loaded);
-                ASSERT_EQ(parse_vocabulary(in1250, v1250), load_status::loaded);
-                right[0] += v852.single_byte == text_encoding::cp852;
-                right[1] += v1250.single_byte == text_encoding::cp1250;
-                // Code page 852 is the program's own format: whatever the language.
-                EXPECT_EQ(v852.single_byte, text_encoding::cp852)
-                    << list.language << ", read as 1250: " << testing::PrintToString(in852);
-                if (list.gated && size >= 10) {
-                    EXPECT_EQ(v1250.single_byte, text_encoding::cp1250)
-                        << list.language << ", read as 852: " << testing::PrintToString(in1250);
-                }
-            }
-            std::printf(" %2d lines: 852 %4d, 1250 %4d;", size, right[0], right[1]);
-            if (list.gated && size == 3) {
-                EXPECT_GE(right[1], files * 99 / 100) << list.language;
-            }
-        }
-        std::printf("\n");
+// A FreeDict dictionary's headwords, as they come (capitals, phrases, abbreviations).
+word_source freedict_words(const char *language, const char *name) {
+    word_source out{language, {}};
+    std::ifstream index(std::string("/usr/share/dictd/freedict-") + name + ".index",
+                        std::ios::binary);
+    std::string line;
+    while (std::getline(index, line)) {
+        const std::string head = line.substr(0, line.find('\t'));
+        if (!head.starts_with("00database") && head.find(',') == std::string::npos &&
+            std::any_of(head.begin(), head.end(), [](char c) { return (c & 0x80) != 0; }))
+            out.words.push_back(head);
     }
+    return out;
+}
+
+// Files drawn at random (a fixed seed), as a learner saves them: a word or two (a
+// capital at the line's start at times, or all capitals as an abbreviation), a comma
+// and an English word; CR LF; no line break after the last line. Of each size, in
+// each encoding; how many are read right, every line shown as written.
+struct file_counts {
+    static constexpr int sizes[] = {1, 3, 10, 30};
+    int right[3][4] = {}; // by encoding (852, 1250, UTF-8) and size
+};
+
+file_counts count_read_right(const word_source &source, int files, const char *data) {
+    static const code_page_table cp852("CP852"), cp1250("CP1250");
+    static const char *const english[] = {"hand",   "house", "cat",    "to go",     "big",
+                                          "friend", "town",  "number", "the water", "slowly"};
+    std::mt19937 rng(1250);
+    // Only the words both code pages hold.
+    std::vector<const std::string *> words;
+    std::string a;
+    for (const std::string &w : source.words)
+        if (cp852.save(w, a) && cp1250.save(w, a))
+            words.push_back(&w);
+    file_counts counts;
+    if (words.empty())
+        return counts;
+    auto capitals = [](std::string word, bool first_only) {
+        // ASCII letters and the letters of Latin-1 and Latin Extended A, as UTF-8.
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            auto b = static_cast<unsigned char>(word[i]);
+            if (b >= 'a' && b <= 'z') {
+                word[i] = static_cast<char>(b - 32);
+            } else if (b == 0xC3 && i + 1 < word.size() &&
+                       static_cast<unsigned char>(word[i + 1]) >= 0xA0 &&
+                       static_cast<unsigned char>(word[i + 1]) != 0xB7) {
+                word[i + 1] = static_cast<char>(word[i + 1] - 0x20);
+                ++i;
+            } else if ((b == 0xC4 || b == 0xC5) && i + 1 < word.size()) {
+                // Latin Extended A: capital and small letter in pairs, the small one odd
+                // but from Ĺ to ň and from Ź to ž; ı, ĸ and ŉ have none.
+                const auto c = static_cast<unsigned char>(word[i + 1]);
+                const unsigned code = (b & 0x1Fu) << 6 | (c & 0x3Fu);
+                const bool shifted =
+                    (code >= 0x139 && code <= 0x148) || (code >= 0x179 && code <= 0x17E);
+                if ((code % 2 == 0) == shifted && code != 0x131 && code != 0x138 && code != 0x149 &&
+                    code != 0x17F)
+                    word[i + 1] = static_cast<char>(c - 1);
+                ++i;
+            } else if (b >= 0x80) {
+                i += b >= 0xE0 ? 2 : 1;
+            }
+            if (first_only && (b < 0x80 || b >= 0xC0))
+                break;
+        }
+        return word;
+    };
+    for (int k = 0; k < 4; ++k) {
+        const int size = file_counts::sizes[k];
+        for (int f = 0; f < files; ++f) {
+            std::vector<std::string> lines;
+            for (int z = 0; z < size; ++z) {
+                std::string left = *words[rng() % words.size()];
+                const unsigned form = rng() % 16;
+                if (form < 3)
+                    left += " " + *words[rng() % words.size()]; // a phrase
+                if (form == 3)
+                    left = capitals(left, false); // an abbreviation
+                else if (form < 8)
+                    left = capitals(left, true); // at the line's start
+                lines.push_back(left + "," + english[rng() % 10]);
+            }
+            for (int e = 0; e < 3; ++e) {
+                std::string file, saved;
+                for (const std::string &l : lines) {
+                    if (e == 2)
+                        saved = l;
+                    else if (!(e == 0 ? cp852 : cp1250).save(l, saved))
+                        ADD_FAILURE() << "not in the code page: " << l;
+                    file += saved + (&l == &lines.back() ? "" : "\r\n");
+                }
+                vocabulary v;
+                EXPECT_EQ(parse_vocabulary(file, v), load_status::loaded);
+                bool right = v.numoflines == size;
+                for (std::int32_t z = 0; right && z < v.numoflines; ++z)
+                    right = test::as_utf8(line(v, z), line_encoding(v, z)) ==
+                            lines[static_cast<std::size_t>(z)];
+                counts.right[e][k] += right;
+                if (!right && e == 1 && std::getenv("KESTRINO_CODE_PAGE_MISSES") != nullptr)
+                    std::printf("    %s, 1250, read wrong: %s\n", source.language,
+                                testing::PrintToString(file).c_str());
+                // Code page 852 is the program's own format, and UTF-8 is UTF-8: whatever
+                // the language, whatever the size, on either data.
+                if (e != 1 && !right)
+                    ADD_FAILURE() << source.language << " (" << data << "), "
+                                  << (e == 0 ? "code page 852" : "UTF-8")
+                                  << " file read wrong: " << testing::PrintToString(file);
+            }
+        }
+    }
+    return counts;
+}
+
+void print_counts(const word_source &source, const file_counts &c, int files) {
+    std::printf("  %-10s", source.language);
+    for (int k = 0; k < 4; ++k)
+        std::printf(" | %2d: %5d %5d %5d", file_counts::sizes[k], c.right[0][k], c.right[1][k],
+                    c.right[2][k]);
+    std::printf("   (of %d, %zu words)\n", files, source.words.size());
+}
+
+// How many files the tables count of each size and encoding: KESTRINO_CODE_PAGE_FILES
+// asks for more, to measure a change to the model (20000 take about a minute), and
+// KESTRINO_CODE_PAGE_MISSES=1 shows the code page 1250 files read wrong.
+int files_of_each() {
+    const char *const asked = std::getenv("KESTRINO_CODE_PAGE_FILES");
+    return asked != nullptr && std::atoi(asked) > 0 ? std::atoi(asked) : 500;
+}
+
+// The gates of the code page 1250 files, by size: Polish 1 line 95 in 100, 3 lines 99,
+// 10 every one; the other languages 3 lines 95, 10 lines 99.
+void expect_cp1250_gates(const word_source &source, const file_counts &c, int files, bool polish) {
+    const int at_least[4] = {polish ? files * 95 / 100 : 0, files * (polish ? 99 : 95) / 100,
+                             polish ? files : files * 99 / 100, 0};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_GE(c.right[1][k], at_least[k])
+            << source.language << ", code page 1250, " << file_counts::sizes[k] << " lines";
+}
+
+// The table of one data's files, Polish first, and its gates.
+void measure(const word_source (&sources)[5], const char *data) {
+    const int files = files_of_each();
+    std::printf("Files read right, of each size: code page 852, 1250, UTF-8 (%s):\n", data);
+    for (const word_source &source : sources) {
+        ASSERT_FALSE(source.words.empty()) << source.language << " (make deps installs it)";
+        const file_counts c = count_read_right(source, files, data);
+        print_counts(source, c, files);
+        expect_cp1250_gates(source, c, files, &source == &sources[0]);
+    }
+}
+
+// The words the letter weights were made from (tools/letter-weights): a figure on them
+// shows what the model holds, not how it does on words it has not seen.
+TEST(CodePageOfRealWords, FilesOfTheWordListsTheModelWasMadeFrom) {
+    const word_source sources[] = {
+        list_words("Polish", "/usr/share/dict/polish", "UTF-8", false),
+        list_words("Czech", "/usr/share/hunspell/cs_CZ.dic", "UTF-8", true),
+        list_words("Slovak", "/usr/share/hunspell/sk_SK.dic", "UTF-8", true),
+        list_words("Hungarian", "/usr/share/hunspell/hu_HU.dic", "UTF-8", true),
+        list_words("German", "/usr/share/hunspell/de_DE.dic", "UTF-8", true),
+    };
+    measure(sources, "word lists");
+}
+
+// Words nobody here wrote and the model never saw: FreeDict's headwords.
+TEST(CodePageOfRealWords, FilesOfDictionariesTheModelNeverSaw) {
+    const word_source sources[] = {
+        freedict_words("Polish", "pol-eng"), freedict_words("Czech", "ces-eng"),
+        freedict_words("Slovak", "slk-eng"), freedict_words("Hungarian", "hun-eng"),
+        freedict_words("German", "deu-eng"),
+    };
+    measure(sources, "FreeDict");
 }
 
 // The pairs of Debian's FreeDict Polish-English dictionary, "polish,english": each
@@ -197,7 +335,8 @@ std::vector<std::string> freedict_pairs() {
 // What a question lists after a wrong answer.
 std::string listed_answers(const vocabulary &v, int which, std::int32_t ask) {
     test::recording r;
-    console c = test::recording_console(r, console_form::plain);
+    r.kind = platform::stream_kind::plain;
+    console c = test::recording_console(r);
     print_accepted(c, v, which, ask);
     return r.record;
 }

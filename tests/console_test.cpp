@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
-
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,15 +18,41 @@
 namespace kestrino {
 namespace {
 
-// A console of `form` whose output is recorded, with scripted input.
+using platform::stream_kind;
+
+// A console opened as the program opens it, on the recorded streams `found` describes;
+// what it writes goes into `r`.
 struct captured {
     test::recording r;
     console c;
-    captured(console_form form, std::string script = "") : c(test::recording_console(r, form)) {
-        r.script = std::move(script);
-    }
+    explicit captured(test::recording found) : r(std::move(found)), c(test::recording_console(r)) {}
     captured(const captured &) = delete;
 };
+
+// Streams of `kind`, with `script` as their input.
+test::recording streams(stream_kind kind, std::string script = "") {
+    test::recording r;
+    r.kind = kind;
+    r.script = std::move(script);
+    return r;
+}
+
+// A terminal that puts the user's title back, tmux, with tmux's own entry; its input a
+// pipe unless `line_editor` (the input is the terminal, in the program's mode).
+test::recording terminal(std::string script = "", bool line_editor = false) {
+    test::recording r = streams(stream_kind::terminal, std::move(script));
+    r.environment = {{"TERM", "tmux-256color"}, {"TMUX", "/tmp/tmux-0/default,4242,0"}};
+    r.terminfo = test::terminfo_entry{"\x1b[?1049h", "\x1b[?1049l"};
+    r.line_editor = line_editor;
+    return r;
+}
+
+// The same with the line editor and the usual signal keys, Ctrl+C, Ctrl+\ and Ctrl+Z.
+test::recording editing(std::string keys) {
+    test::recording r = terminal(std::move(keys), true);
+    r.keys = platform::signal_keys{{0x03, 0x1c, 0x1a}};
+    return r;
+}
 
 std::vector<std::optional<std::string>> read_all(console &c) {
     std::vector<std::optional<std::string>> lines;
@@ -60,14 +87,14 @@ TEST(ConsoleInput, LinesAsTextModeReadsThem) {
         {std::string("a\0b\n", 4), {std::string("a\0b", 3), std::nullopt}},
     };
     for (const row &r : rows) {
-        captured t(console_form::plain, r.input);
+        captured t(streams(stream_kind::plain, r.input));
         console &c = t.c;
         EXPECT_EQ(read_all(c), r.expected) << testing::PrintToString(r.input);
     }
 }
 
 TEST(ConsoleInput, EndOfInputStaysEnded) {
-    captured t(console_form::plain, "x\n");
+    captured t(streams(stream_kind::plain, "x\n"));
     console &c = t.c;
     EXPECT_EQ(read_line(c), "x");
     EXPECT_EQ(read_line(c), std::nullopt);
@@ -77,7 +104,7 @@ TEST(ConsoleInput, EndOfInputStaysEnded) {
 // The first bytes save the title and enter the alternate screen: the whole dialogue is
 // drawn there, and the user's screen never.
 TEST(ConsoleTerminal, FirstBytesSaveTheTitleAndEnterTheAlternateScreen) {
-    captured t(console_form::terminal);
+    captured t(terminal());
     console &c = t.c;
     set_title(c, "Kestrino");
     set_title(c, "K2");
@@ -88,7 +115,7 @@ TEST(ConsoleTerminal, FirstBytesSaveTheTitleAndEnterTheAlternateScreen) {
 // A scheme change paints every cell again, the empty ones too: the terminal draws its
 // cursor in the colours of the cell under it. The first selection paints the window.
 TEST(ConsoleTerminal, SchemesAreColourSequencesThatPaintTheWindow) {
-    captured t(console_form::terminal);
+    captured t(terminal());
     console &c = t.c;
     clear_screen(c);
     t.r.record.clear();
@@ -102,9 +129,8 @@ TEST(ConsoleTerminal, SchemesAreColourSequencesThatPaintTheWindow) {
 // After a wrong answer the whole screen turns red, the question and the typed answer
 // included: the text since the last clear is painted again in the new colours.
 TEST(ConsoleTerminal, SchemeChangeRepaintsTextSinceClear) {
-    captured t(console_form::terminal, "cat\n");
+    captured t(editing("cat\n"));
     console &c = t.c;
-    c.terminal.line_editor = true;
     set_scheme(c, colour_scheme::normal);
     clear_screen(c);
     end_line(c);
@@ -120,7 +146,7 @@ TEST(ConsoleTerminal, SchemeChangeRepaintsTextSinceClear) {
 
 // Text written before any clear is the program's too: a scheme change repaints it.
 TEST(ConsoleTerminal, TextBeforeTheFirstClearIsRepainted) {
-    captured t(console_form::terminal);
+    captured t(terminal());
     console &c = t.c;
     set_scheme(c, colour_scheme::normal);
     end_line(c);
@@ -131,20 +157,37 @@ TEST(ConsoleTerminal, TextBeforeTheFirstClearIsRepainted) {
     EXPECT_EQ(t.r.record, "\x1b[0;91;40m\x1b[H\x1b[2J\nprompt\n");
 }
 
-// What stays on the user's screen after exit: each kept screen after the one before.
-TEST(ConsoleTerminal, KeptScreensFollowEachOther) {
-    captured t(console_form::terminal);
-    console &c = t.c;
-    end_line(c);
-    write_text(c, "cel: 5");
-    end_line(c);
-    keep_after_exit(c);
-    clear_screen(c);
-    end_line(c);
-    write_text(c, "wynik");
-    end_line(c);
-    keep_after_exit(c);
-    EXPECT_EQ(c.terminal.kept, "\ncel: 5\n\nwynik\n");
+// What stays on the user's screen after exit: the hand-back, then each kept screen after
+// the one before. Drawn in place, without an alternate screen, it is there already.
+TEST(ConsoleTerminal, KeptScreensFollowTheHandBack) {
+    test::recording in_place = terminal();
+    in_place.environment["TERM"] = "linux";
+    in_place.terminfo = test::terminfo_entry{};
+    struct row {
+        const char *what;
+        test::recording found;
+        std::string after_the_screens;
+    };
+    const row rows[] = {
+        {"on the alternate screen", terminal(), "\x1b[?1049l\x1b[0m\x1b[23;0t\ncel: 5\n\nwynik\n"},
+        {"drawn in place", in_place, "\x1b[0m"},
+    };
+    for (const row &r : rows) {
+        captured t(r.found);
+        console &c = t.c;
+        end_line(c);
+        write_text(c, "cel: 5");
+        end_line(c);
+        keep_after_exit(c);
+        clear_screen(c);
+        end_line(c);
+        write_text(c, "wynik");
+        end_line(c);
+        keep_after_exit(c);
+        const std::size_t drawn = t.r.record.size();
+        close_console(c);
+        EXPECT_EQ(t.r.record.substr(drawn), r.after_the_screens) << r.what;
+    }
 }
 
 // Typed input only becomes screen text where it was shown: through the line editor, or
@@ -152,13 +195,18 @@ TEST(ConsoleTerminal, KeptScreensFollowEachOther) {
 // is not repainted, since it never was on the screen.
 TEST(ConsoleTerminal, LinesReadAreRepaintedOnlyWhereTheyWereShown) {
     for (bool echoed : {false, true}) {
-        captured t(console_form::terminal, "c\x1bt\n");
+        test::recording found = terminal("c\x1bt\n");
+        found.echoes_input = echoed;
+        captured t(std::move(found));
         console &c = t.c;
-        c.terminal.echoes_input = echoed;
         clear_screen(c);
         write_text(c, "kot: ");
         ASSERT_EQ(read_line(c), "c\x1bt");
-        EXPECT_EQ(c.terminal.screen, echoed ? "kot: c^[t\n" : "kot: ") << echoed;
+        t.r.record.clear();
+        set_scheme(c, colour_scheme::alert);
+        EXPECT_EQ(t.r.record,
+                  std::string("\x1b[0;91;40m\x1b[H\x1b[2Jkot: ") + (echoed ? "c^[t\n" : ""))
+            << echoed;
     }
 }
 
@@ -188,12 +236,12 @@ TEST(ConsoleTerminal, TextIsPlacedAsTerminalsWrapIt) {
         {10, 8, "ab\xcc\x81", 0, 10},                      // the accent stays on its row
         {4, 0, "\xf0\x9f\x98\x80\xf0\x9f\x98\x80x", 1, 1}, // emoji: two cells each
     };
-    // A combining accent that takes a cell tells a platform without widths (the Windows
-    // form has no line editor); a wide character of one cell is a fault, not a skip.
-    if (!std::setlocale(LC_CTYPE, "C.UTF-8") || platform::char_width(0x0301) != 0)
-        GTEST_SKIP() << "no character widths here: the Windows form has no line editor";
+    // The widths come from a UTF-8 locale, as the program sets one on a terminal; the
+    // Windows C library has none, nor does the Windows form have a line editor.
+    if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+        GTEST_SKIP() << "no UTF-8 locale here for the widths of characters";
     for (const row &r : rows) {
-        const place p = advance({0, r.from}, r.text, r.columns);
+        const place p = advance({0, r.from}, r.text, r.columns, false);
         EXPECT_EQ(p.row, r.row) << r.text << " at " << r.from << " of " << r.columns;
         EXPECT_EQ(p.column, r.column) << r.text << " at " << r.from << " of " << r.columns;
     }
@@ -256,9 +304,8 @@ TEST(ConsoleLineEditor, KeysEditTheLine) {
         {"0x1A in a line ends it, then the input", "kot\x1apies\n", {"kot", std::nullopt}},
     };
     for (const row &r : rows) {
-        captured t(console_form::terminal, r.keys);
+        captured t(terminal(r.keys, true)); // no signal keys (stty -isig): 0x1A is a byte
         console &c = t.c;
-        c.terminal.line_editor = true;
         EXPECT_EQ(read_all(c), r.expected) << r.what;
     }
 }
@@ -297,10 +344,10 @@ TEST(ConsoleLineEditor, SignalKeysActAtOnce) {
         {"no suspend key: 0x1A ends the input", other, "kot\x1a", {"kot", std::nullopt}, ""},
     };
     for (const row &r : rows) {
-        captured t(console_form::terminal, r.keys_typed);
+        test::recording found = editing(r.keys_typed);
+        found.keys = r.keys;
+        captured t(std::move(found));
         console &c = t.c;
-        c.terminal.line_editor = true;
-        c.terminal.keys = r.keys;
         EXPECT_EQ(read_all(c), r.lines) << r.what;
         std::string signals;
         for (std::size_t at = t.r.record.find("<SIG"); at != std::string::npos;
@@ -318,11 +365,11 @@ TEST(ConsoleLineEditor, SignalKeysInAPauseAndAtTheKeyPrompt) {
     const platform::signal_keys key_sets[] = {{{0x03, 0x1c, 0x1a}}, {{-1, -1, 0x1a}}};
     for (const platform::signal_keys &keys : key_sets) {
         SCOPED_TRACE(keys.key[0]);
-        captured t(console_form::terminal, "ab\x1a"
-                                           "c\n");
+        test::recording found = editing("ab\x1a"
+                                        "c\n");
+        found.keys = keys;
+        captured t(std::move(found));
         console &c = t.c;
-        c.terminal.line_editor = true;
-        c.terminal.keys = keys;
         clear_screen(c);
         write_text(c, "red");
         sleep_ms(c, 3000);
@@ -337,33 +384,33 @@ TEST(ConsoleLineEditor, SignalKeysInAPauseAndAtTheKeyPrompt) {
         t.r.script = "\x1aq";
         pause_for_key(c);
         EXPECT_NE(t.r.record.find("<SIGTSTP>"), std::string::npos) << t.r.record;
-        EXPECT_EQ(c.in_pos, c.in.size()); // the key after it ended the wait
+        EXPECT_EQ(read_line(c), std::nullopt); // the key after it ended the wait
     }
 }
 
 // What the user types is shown through the same filter as words: no typed byte reaches
 // the terminal as a control sequence, and the repaint shows it the same way.
 TEST(ConsoleLineEditor, TypedTextIsShownThroughTheFilter) {
-    captured t(console_form::terminal, "a\xc2\x9b"
-                                       "31mb\n");
+    captured t(editing("a\xc2\x9b"
+                       "31mb\n"));
     console &c = t.c;
-    c.terminal.line_editor = true;
     clear_screen(c);
     ASSERT_EQ(read_line(c), "a\xc2\x9b"
                             "31mb");
     EXPECT_EQ(t.r.record.find("\xc2\x9b"), std::string::npos);
     EXPECT_NE(t.r.record.find("a\\x9b31mb"), std::string::npos) << t.r.record;
-    EXPECT_EQ(c.terminal.screen, "a\\x9b31mb\n");
+    t.r.record.clear();
+    set_scheme(c, colour_scheme::alert);
+    EXPECT_EQ(t.r.record, "\x1b[0;91;40m\x1b[H\x1b[2Ja\\x9b31mb\n");
 }
 
 // Nor when the window is painted again, as after a stop.
 TEST(ConsoleTerminal, NoColourMeansNoColourSequences) {
-    captured t(console_form::terminal, "k\x1a"
-                                       "ot\n");
+    test::recording found = editing("k\x1a"
+                                    "ot\n");
+    found.environment["NO_COLOR"] = "1";
+    captured t(std::move(found));
     console &c = t.c;
-    c.terminal.colour = false;
-    c.terminal.line_editor = true;
-    c.terminal.keys = platform::signal_keys{{0x03, 0x1c, 0x1a}};
     set_scheme(c, colour_scheme::alert);
     EXPECT_EQ(t.r.record, "");
     clear_screen(c);
@@ -372,8 +419,273 @@ TEST(ConsoleTerminal, NoColourMeansNoColourSequences) {
     EXPECT_EQ(t.r.record.find("\x1b[0;9"), std::string::npos) << t.r.record;
 }
 
+using environment = std::map<std::string, std::string, std::less<>>;
+
+// `own` over `outer`: a terminal started from another's shell inherits its variables.
+environment over(environment own, const environment &outer) {
+    own.insert(outer.begin(), outer.end()); // what `own` has already stays
+    return own;
+}
+
+// How the terminal named `term` enters and leaves the alternate screen, as Debian's
+// ncurses entries have it: xterm's saves and restores the title with it, rxvt-unicode's
+// resets the scrolling region first, dvtm's keeps the cursor its own way, the Linux
+// console's has none, and foot's is not installed.
+std::optional<test::terminfo_entry> debian_entry(std::string_view term) {
+    if (term == "foot")
+        return std::nullopt;
+    if (term == "linux")
+        return test::terminfo_entry{};
+    if (term.starts_with("rxvt-unicode"))
+        return test::terminfo_entry{"\x1b[?1049h", "\x1b[r\x1b[?1049l"};
+    if (term.starts_with("dvtm"))
+        return test::terminfo_entry{"\x1b"
+                                    "7\x1b[?47h",
+                                    "\x1b[2J\x1b[?47l\x1b"
+                                    "8"};
+    if (term == "xterm-kitty" || term.starts_with("tmux") || term.starts_with("st-") ||
+        term == "screen" || term == "screen-256color")
+        return test::terminfo_entry{"\x1b[?1049h", "\x1b[?1049l"};
+    return test::terminfo_entry{"\x1b[?1049h\x1b[22;0;0t", "\x1b[?1049l\x1b[23;0;0t"};
+}
+
+// A terminal named by `names` (TERM among them), with the terminfo entry of its TERM;
+// the input is the terminal.
+test::recording named_terminal(environment names) {
+    test::recording r = streams(stream_kind::terminal);
+    r.line_editor = true;
+    r.terminfo = debian_entry(names["TERM"]);
+    r.environment = std::move(names);
+    return r;
+}
+
+// What a short drill writes on a terminal: the bytes that take it (before the title and
+// the first colours), the bytes that hand it back at the end, and all of it.
+struct drill_bytes {
+    std::string take, back, all;
+};
+
+drill_bytes short_drill(test::recording found) {
+    captured t(std::move(found));
+    console &c = t.c;
+    set_title(c, "Kestrino 1.4 by Ravelbock");
+    set_scheme(c, colour_scheme::normal);
+    clear_screen(c);
+    write_text(c, "kot: ");
+    end_line(c);
+    close_console(c);
+    const std::string &all = t.r.record;
+    const std::size_t drawn = std::min(all.find("\x1b]2;"), all.find("\x1b[0;92;40m"));
+    const std::size_t end = all.rfind("kot: \n");
+    if (drawn == std::string::npos || end == std::string::npos)
+        return {"?", "?", all};
+    return {all.substr(0, drawn), all.substr(end + 6), all};
+}
+
+// Whether the title is set and the user's put back, and whether the drill's screen is
+// in reverse video, by what names the terminal: its TERM, or a variable of its own,
+// which a terminal started from its shell inherits. Where no title is set, nothing of
+// the title stack is sent either; every screen entered is left.
+TEST(ConsoleTerminalFit, TitleAndReverseVideoByWhatNamesTheTerminal) {
+    const environment xterm_256{{"TERM", "xterm-256color"}},
+        xterm{{"TERM", "xterm"}, {"XTERM_VERSION", "XTerm(379)"}},
+        tmux{{"TMUX", "/tmp/tmux-0/default,4242,0"}}, sty{{"STY", "4242.pts-0.host"}},
+        // As the terminals set them, measured; GNOME Terminal takes COLORFGBG out of
+        // the environment it starts.
+        vte{{"VTE_VERSION", "7006"}, {"COLORTERM", "truecolor"}},
+        konsole{{"KONSOLE_VERSION", "221203"}, {"COLORTERM", "truecolor"}, {"COLORFGBG", "15;0"}},
+        rxvt{{"TERM", "rxvt-unicode-256color"}, {"COLORFGBG", "0;default;15"}},
+        mlterm{{"TERM", "mlterm"}, {"MLTERM", "3.9.0"}, {"COLORFGBG", "default;default"}};
+    struct row {
+        std::string what;
+        environment names;
+        bool titled, reversed;
+    };
+    std::vector<row> rows = {
+        {"VTE (GNOME Terminal, Tilix)", over(xterm_256, vte), true, false},
+        {"kitty, its TERM changed", over(xterm_256, {{"KITTY_WINDOW_ID", "1"}}), true, false},
+        {"foot", {{"TERM", "foot"}}, true, false},
+        {"alacritty", {{"TERM", "alacritty"}}, true, false},
+        {"mlterm, its TERM changed",
+         over(xterm_256, {{"MLTERM", "3.9.0"}, {"COLORFGBG", "default;default"}}), true, false},
+        {"tmux", over({{"TERM", "tmux-256color"}}, tmux), true, false},
+        {"tmux, its TERM screen", over({{"TERM", "screen"}}, tmux), true, false},
+        {"tmux inside Konsole", over(over({{"TERM", "tmux-256color"}}, tmux), konsole), true,
+         false},
+        {"mosh or ssh: xterm-256color alone", xterm_256, false, false},
+        {"xterm alone", {{"TERM", "xterm"}}, false, false},
+        {"Konsole", over(xterm_256, konsole), false, false},
+        {"Windows Terminal", over(xterm_256, {{"WT_SESSION", "0b4c4a5e-2f1e-4c43-9c52"}}), false,
+         false},
+        {"Apple's Terminal", over(xterm_256, {{"TERM_PROGRAM", "Apple_Terminal"}}), false, false},
+        // Started from a terminal with a stack, whose variable they inherit.
+        {"GNU screen", over(over({{"TERM", "screen"}}, sty), xterm), false, false},
+        {"GNU screen -T screen.xterm-256color",
+         over(over({{"TERM", "screen.xterm-256color"}}, sty), xterm), false, false},
+        {"GNU screen inside tmux", over(over({{"TERM", "screen"}}, sty), tmux), false, false},
+        {"GNU screen over ssh", {{"TERM", "screen-256color"}}, false, false},
+        {"rxvt-unicode", over({{"TERM", "rxvt-unicode-256color"}}, xterm), false, false},
+        {"st", over({{"TERM", "st-256color"}}, xterm), false, false},
+        {"dvtm", over({{"TERM", "dvtm-256color"}}, xterm), false, false},
+        {"the Linux console", {{"TERM", "linux"}}, false, false},
+        // rxvt-unicode draws its cursor in its default foreground: black as it comes,
+        // unseen on the drill's black, which reverse video shows.
+        {"rxvt-unicode as it comes, black on white", rxvt, false, true},
+        {"rxvt-unicode -rv, white on black", over({{"COLORFGBG", "15;default;0"}}, rxvt), false,
+         false},
+        {"rxvt-unicode in colours of its own", over({{"COLORFGBG", "default;default"}}, rxvt),
+         false, false},
+        {"rxvt-unicode over ssh, COLORFGBG not passed",
+         {{"TERM", "rxvt-unicode-256color"}},
+         false,
+         false},
+        {"rxvt-unicode with NO_COLOR", over({{"NO_COLOR", "1"}}, rxvt), false, false},
+        // xterm takes COLORFGBG out of the environment it starts; where it is there,
+        // something started later set it.
+        {"xterm started from rxvt-unicode", over(xterm, {{"TERM", "rxvt-unicode-256color"}}), true,
+         false},
+        {"xterm, with rxvt-unicode's COLORFGBG", over(xterm, rxvt), false, false},
+        {"tmux inside rxvt-unicode", over(over({{"TERM", "tmux-256color"}}, tmux), rxvt), true,
+         false},
+        {"QTerminal, black on white",
+         {{"TERM", "xterm-256color"}, {"COLORFGBG", "0;15"}},
+         false,
+         false},
+        // So does mlterm with an underline or a bar cursor, whatever COLORFGBG says.
+        {"mlterm with NO_COLOR", over({{"NO_COLOR", "1"}}, mlterm), true, false},
+        {"xterm started from mlterm", over(xterm, {{"MLTERM", "3.9.0"}}), true, false},
+        {"QTerminal started from mlterm",
+         {{"TERM", "xterm-256color"}, {"COLORFGBG", "15;0"}, {"MLTERM", "3.9.0"}},
+         false,
+         false},
+        {"cool-retro-term started from mlterm",
+         {{"TERM", "xterm"}, {"COLORFGBG", "15;0"}, {"MLTERM", "3.9.0"}},
+         false,
+         false},
+        // kitty passes COLORFGBG on as it found it.
+        {"QTerminal started from kitty",
+         {{"TERM", "xterm-256color"}, {"COLORFGBG", "15;0"}, {"KITTY_WINDOW_ID", "1"}},
+         false,
+         false},
+        {"tmux inside mlterm", over(over({{"TERM", "tmux-256color"}}, tmux), mlterm), true, false},
+    };
+    // Each alone, and started from GNOME Terminal (VTE, with a stack), Konsole (without
+    // one) and xterm (with one): whether it gets a title each way. QTerminal and
+    // cool-retro-term set nothing of their own but COLORFGBG.
+    struct started {
+        const char *what;
+        environment own;
+        bool titled[4];
+        bool reversed;
+    };
+    const started terminals[] = {
+        // From Konsole only a query could tell.
+        {"xterm", xterm, {true, true, false, true}, false},
+        {"kitty",
+         {{"TERM", "xterm-kitty"}, {"KITTY_WINDOW_ID", "1"}},
+         {true, true, true, true},
+         false},
+        {"mlterm", mlterm, {true, true, true, true}, true},
+        {"Terminology",
+         over(xterm_256, {{"TERMINOLOGY", "1"}, {"TERM_PROGRAM", "terminology"}}),
+         {true, true, false, true},
+         false},
+        {"zutty",
+         over(xterm_256, {{"ZUTTY_VERSION", "0.14"}}),
+         {false, false, false, false},
+         false},
+        {"QTerminal",
+         over(xterm_256, {{"COLORFGBG", "15;0"}}),
+         {false, false, false, false},
+         false},
+        {"cool-retro-term",
+         {{"TERM", "xterm"}, {"COLORFGBG", "15;0"}},
+         {false, false, false, false},
+         false},
+    };
+    const std::pair<const char *, environment> outside[] = {{"", {}},
+                                                            {" started from GNOME Terminal", vte},
+                                                            {" started from Konsole", konsole},
+                                                            {" started from xterm", xterm}};
+    for (const started &s : terminals)
+        for (int way = 0; way < 4; ++way)
+            rows.push_back({s.what + std::string(outside[way].first),
+                            over(s.own, outside[way].second), s.titled[way], s.reversed});
+
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        const drill_bytes d = short_drill(named_terminal(r.names));
+        const bool titled = d.all.find("\x1b]2;Kestrino 1.4 by Ravelbock\x07") != std::string::npos;
+        EXPECT_EQ(titled, r.titled);
+        if (r.titled) {
+            EXPECT_TRUE(d.take.starts_with("\x1b[22;0t")) << testing::PrintToString(d.take);
+            EXPECT_TRUE(d.back.ends_with("\x1b[23;0t")) << testing::PrintToString(d.back);
+        } else {
+            for (const char *sequence : {"\x1b]", "\x1b[22;", "\x1b[23;"})
+                EXPECT_EQ(d.all.find(sequence), std::string::npos) << testing::PrintToString(d.all);
+        }
+        if (r.reversed) {
+            EXPECT_TRUE(d.take.ends_with("\x1b[?5h")) << testing::PrintToString(d.take);
+            EXPECT_TRUE(d.back.starts_with("\x1b[?5l")) << testing::PrintToString(d.back);
+        } else {
+            EXPECT_EQ(d.all.find("\x1b[?5"), std::string::npos) << testing::PrintToString(d.all);
+        }
+        EXPECT_EQ(d.take.find("\x1b[?1049h") != std::string::npos,
+                  d.back.find("\x1b[?1049l") != std::string::npos)
+            << testing::PrintToString(d.all);
+    }
+}
+
+// The alternate screen as the terminal's entry has it, entered with the first bytes and
+// left with the hand-back; where the entry has none, or only half of one (a hand-made
+// entry), the drill is drawn in place, and nothing is left to undo.
+TEST(ConsoleTerminalFit, TheAlternateScreenAsTheEntrySaysOrNone) {
+    struct row {
+        const char *what;
+        environment names;
+        std::optional<test::terminfo_entry> entry;
+        std::string take, back;
+    };
+    const environment tmux{{"TERM", "tmux-256color"}, {"TMUX", "/tmp/tmux-0/default,4242,0"}},
+        bare{{"TERM", "xterm-256color"}};
+    const std::string xterm_enter = "\x1b[?1049h\x1b[22;0;0t",
+                      xterm_leave = "\x1b[?1049l\x1b[23;0;0t";
+    const row rows[] = {
+        {"no entry: taken for an xterm", tmux, std::nullopt, "\x1b[22;0t\x1b[?1049h",
+         "\x1b[?1049l\x1b[0m\x1b[23;0t"},
+        {"xterm's entry, with a title", tmux, test::terminfo_entry{xterm_enter, xterm_leave},
+         "\x1b[22;0t" + xterm_enter, xterm_leave + "\x1b[0m\x1b[23;0t"},
+        {"xterm's entry, without a title: its stack left out", bare,
+         test::terminfo_entry{xterm_enter, xterm_leave}, "\x1b[?1049h", "\x1b[?1049l\x1b[0m"},
+        {"dvtm's entry",
+         {{"TERM", "dvtm-256color"}},
+         debian_entry("dvtm-256color"),
+         "\x1b"
+         "7\x1b[?47h",
+         "\x1b[2J\x1b[?47l\x1b"
+         "8\x1b[0m"},
+        {"rxvt-unicode's, in reverse video",
+         {{"TERM", "rxvt-unicode-256color"}, {"COLORFGBG", "0;default;15"}},
+         debian_entry("rxvt-unicode-256color"),
+         "\x1b[?1049h\x1b[?5h",
+         "\x1b[?5l\x1b[r\x1b[?1049l\x1b[0m"},
+        {"an entry without one (the Linux console)", bare, test::terminfo_entry{}, "", "\x1b[0m"},
+        {"an entry that enters one but does not leave it", bare,
+         test::terminfo_entry{"\x1b[?1049h", ""}, "", "\x1b[0m"},
+        {"an entry that leaves one it did not enter", bare, test::terminfo_entry{"", "\x1b[?1049l"},
+         "", "\x1b[0m"},
+    };
+    for (const row &r : rows) {
+        test::recording found = named_terminal(r.names);
+        found.terminfo = r.entry;
+        const drill_bytes d = short_drill(std::move(found));
+        EXPECT_EQ(d.take, r.take) << r.what;
+        EXPECT_EQ(d.back, r.back) << r.what;
+    }
+}
+
 TEST(ConsolePlain, OnlyTheTextAndTheKeyPrompt) {
-    captured t(console_form::plain, "xy");
+    captured t(streams(stream_kind::plain, "xy"));
     console &c = t.c;
     set_title(c, "Kestrino");
     set_scheme(c, colour_scheme::alert);
@@ -387,14 +699,14 @@ TEST(ConsolePlain, OnlyTheTextAndTheKeyPrompt) {
 }
 
 TEST(ConsolePlain, KeyWaitAtEndOfInputReturns) {
-    captured t(console_form::plain, "");
+    captured t(streams(stream_kind::plain));
     console &c = t.c;
     pause_for_key(c);
     EXPECT_EQ(t.r.record, "Aby kontynuować, naciśnij dowolny klawisz . . .\n");
 }
 
 TEST(ConsoleWindows, OperationsGoToTheCommandInterpreterInOrder) {
-    captured t(console_form::windows, "kot\n");
+    captured t(streams(stream_kind::windows_console, "kot\n"));
     console &c = t.c;
     set_title(c, "Kestrino");
     set_scheme(c, colour_scheme::result);
@@ -442,13 +754,14 @@ TEST(ConsoleWords, ControlCharactersAreShownAsText) {
 // No form lets a word drive the console: the Windows console too would act on a CR, a
 // backspace or a bell written to it.
 TEST(ConsoleWords, EveryFormShowsControlCharactersAsText) {
-    for (console_form form : {console_form::windows, console_form::terminal, console_form::plain}) {
-        captured t(form);
+    for (stream_kind kind :
+         {stream_kind::windows_console, stream_kind::terminal, stream_kind::plain}) {
+        captured t(streams(kind));
         console &c = t.c;
         write_word(c, "kot\rXY\x08\x07\x1b[2J", text_encoding::utf8);
         end_line(c);
         EXPECT_NE(t.r.record.find("kot^MXY^H^G^[[2J\n"), std::string::npos)
-            << static_cast<int>(form) << testing::PrintToString(t.r.record);
+            << static_cast<int>(kind) << testing::PrintToString(t.r.record);
     }
 }
 

@@ -25,7 +25,8 @@ vocabulary parse_file(const std::string &bytes) {
 
 std::string listing(const vocabulary &v, int which, int ask) {
     test::recording r; // on a terminal or in a pipe, where words go through the display filter
-    console c = test::recording_console(r, console_form::plain);
+    r.kind = platform::stream_kind::plain;
+    console c = test::recording_console(r);
     print_accepted(c, v, which, ask);
     return r.record;
 }
@@ -208,6 +209,130 @@ TEST(Matching, SingleByteLinesAcceptWhatTheirUtf8TwinsAccept) {
         SCOPED_TRACE(page.encoding == text_encoding::cp852 ? "code page 852" : "code page 1250");
         expect_twins_alike(page.encoding, page.lines);
     }
+}
+
+// A learner's file, line by line in the encoding each line was saved in; every word
+// shown as written, and the opposite side, typed, accepted.
+struct saved_line {
+    std::string utf8;
+    text_encoding encoding;
+};
+
+// UTF-8 text in a code page, by the published table: every character must be in it.
+std::string saved_in(std::string_view utf8, text_encoding encoding) {
+    if (encoding == text_encoding::utf8)
+        return std::string(utf8);
+    const auto &high =
+        encoding == text_encoding::cp852 ? test::reference_cp852_high : test::reference_cp1250_high;
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            out += utf8[i++];
+            continue;
+        }
+        std::size_t b = 0;
+        while (b < 128 && (high[b].empty() || utf8.substr(i, high[b].size()) != high[b]))
+            ++b;
+        EXPECT_LT(b, 128u) << "not in the code page: " << utf8;
+        if (b == 128)
+            return out;
+        out += static_cast<char>(0x80 + b);
+        i += high[b].size();
+    }
+    return out;
+}
+
+void expect_read_as_written(const std::vector<saved_line> &lines, const std::string &what) {
+    std::string file;
+    for (const saved_line &l : lines)
+        file += (file.empty() ? "" : "\r\n") + saved_in(l.utf8, l.encoding);
+    const vocabulary v = parse_file(file);
+    ASSERT_EQ(v.numoflines, static_cast<std::int32_t>(lines.size())) << what;
+    for (std::int32_t z = 0; z < v.numoflines; ++z) {
+        const std::string &want = lines[static_cast<std::size_t>(z)].utf8;
+        const text_encoding encoding = line_encoding(v, z);
+        EXPECT_EQ(test::as_utf8(line(v, z), encoding), want) << what << ", line " << z;
+        const std::size_t comma = want.find(',');
+        const std::string left = want.substr(0, comma),
+                          right = comma == std::string::npos ? want : want.substr(comma + 1);
+        EXPECT_TRUE(is_accepted(v, 0, z, right)) << what << ": " << want;
+        EXPECT_TRUE(is_accepted(v, 1, z, left)) << what << ": " << want;
+    }
+}
+
+// Each kind of line that an older rule read wrong, alone and beside the words of its
+// file: small Notepad files; words valid as UTF-8 by chance in either code page; rules,
+// frames and signs of old code page 852 files; Notepad's quotes and dashes; a word
+// added in Notepad to an 852 file, and a UTF-8 line added to either.
+TEST(Matching, EachLineReadAsWrittenAndItsAnswerAccepted) {
+    constexpr text_encoding cp852 = text_encoding::cp852, cp1250 = text_encoding::cp1250,
+                            utf8 = text_encoding::utf8;
+    struct row {
+        const char *what;
+        std::vector<saved_line> lines;
+    };
+    // The start of the example file, as it was once saved: in 852.
+    std::vector<saved_line> example852;
+    for (const char *l : {"dom,house", "dom,home", "kot,cat", "pies,dog", "żółw,turtle",
+                          "źdźbło,blade of grass", "łódź,boat", "jabłko,apple", "ręka,hand",
+                          "księżyc,moon", "słońce,sun", "koń,horse", "świnia,pig", "wieś,village"})
+        example852.push_back({l, cp852});
+    std::vector<saved_line> with_notepad_word = example852;
+    with_notepad_word.push_back({"żaba,frog", cp1250});
+    std::vector<saved_line> with_utf8_line = example852;
+    with_utf8_line.push_back({"źdźbło,blade of grass", utf8});
+    const row rows[] = {
+        // A learner's first Notepad file: one line, or a few.
+        {"ANSI, one line", {{"ręka,hand", cp1250}}},
+        {"ANSI, one line", {{"kość,bone", cp1250}}},
+        {"ANSI, one line", {{"wieś,village", cp1250}}},
+        {"ANSI, one line", {{"gęś,goose", cp1250}}},
+        {"ANSI, one line", {{"świnia,pig", cp1250}}},
+        {"ANSI, one line", {{"szczęśliwy,happy", cp1250}}},
+        {"ANSI, German for a Polish learner", {{"Bedürfnisse,potrzeby", cp1250}}},
+        // Capitals before a Polish letter, the vowel among them.
+        {"ANSI, an abbreviation", {{"BOŚ,Bank Ochrony Środowiska", cp1250}}},
+        {"ANSI, an abbreviation and a word",
+         {{"BOŚ,Bank Ochrony Środowiska", cp1250}, {"ZUS,Zakład Ubezpieczeń", cp1250}}},
+        {"852, an abbreviation", {{"BOŚ,Bank Ochrony Środowiska", cp852}}},
+        // A letter after a capital stands where it stands after its small letter.
+        {"852, Czech capitals", {{"NŮŽ,knife", cp852}}},
+        {"852, German capitals", {{"QUÄLEREI,torment", cp852}}},
+        // Valid as UTF-8 by chance: Arabic, Tibetan, Cyrillic and phonetic letters.
+        {"852, Czech ě", {{"věž,tower", cp852}}},
+        {"852, Czech ě and ť", {{"paměť,memory", cp852}, {"těžba,mining", cp852}}},
+        {"852, Czech ď", {{"ďábel,devil", cp852}}},
+        {"852, capitals", {{"NAWRÓŻĘ,I will foretell", cp852}, {"WRÓŻĄ,they foretell", cp852}}},
+        {"ANSI, capitals", {{"STÓŁ,table", cp1250}}},
+        {"ANSI, capitals", {{"RÓŻA,rose", cp1250}, {"MĘŻCZYZNA,man", cp1250}}},
+        // Old code page 852 files: rules and frames of box drawing, signs, quotes.
+        {"852, a rule", {{"────────────", cp852}, {"żółw,turtle", cp852}}},
+        {"852, a frame",
+         {{"┌────────────┐", cp852}, {"│ kot │ cat │", cp852}, {"└────────────┘", cp852}}},
+        {"852, a bar between words", {{"dom │ house,home", cp852}}},
+        {"852, signs",
+         {{"rock´n´roll,rock and roll", cp852},
+          {"2×3=6,dwa razy trzy", cp852},
+          {"6÷2=3,sześć przez dwa", cp852},
+          {"¤,znak waluty", cp852},
+          {"¨ i ˝,znaki akcentów", cp852}}},
+        {"852, one sign", {{"rock´n´roll,rock and roll", cp852}}},
+        {"852, German", {{"Straße,»ulica«", cp852}, {"»Haus«,dom", cp852}}},
+        {"852, a soft hyphen", {{"Donau\u00ADdampfschiff,parowiec", cp852}}},
+        // Notepad's own marks beside Polish words.
+        {"ANSI, quotes and dashes",
+         {{"„dom”,house", cp1250},
+          {"kot – pies,cat – dog", cp1250},
+          {"i tak dalej…,and so on", cp1250},
+          {"żółw,turtle", cp1250}}},
+        // A word added in Notepad to the 852 example; a UTF-8 line added to either.
+        {"the 852 example and a word added in Notepad", with_notepad_word},
+        {"the 852 example and a UTF-8 line", with_utf8_line},
+        {"ANSI and a UTF-8 line",
+         {{"łódź,boat", cp1250}, {"żółw,turtle", cp1250}, {"źdźbło,blade of grass", utf8}}},
+    };
+    for (const row &r : rows)
+        expect_read_as_written(r.lines, r.what);
 }
 
 } // namespace

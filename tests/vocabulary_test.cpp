@@ -1,5 +1,6 @@
 #include "vocabulary/vocabulary.hpp"
 
+#include "text/single_byte.hpp"
 #include "vocabulary/line_marks.hpp"
 #include "vocabulary/matching.hpp"
 
@@ -61,11 +62,14 @@ vocabulary parse(const std::string &bytes) {
     return v;
 }
 
-// Every entry's sides as shown, and its encoding, against the straightforward reading.
+// Every entry's sides as shown, and its encoding, against the straightforward reading,
+// each line in the encoding the rule weighs for it from its bytes alone.
 void expect_as_the_reference_reads(const std::string &file, const std::string &what) {
     const vocabulary v = parse(file);
     const std::vector<test::reference_entry> want =
-        test::reference_entries(file, v.single_byte == text_encoding::cp1250);
+        test::reference_entries(file, [&](std::string_view line, bool valid_utf8) {
+            return line_reading(line, valid_utf8, v.single_byte);
+        });
     ASSERT_EQ(v.numoflines, static_cast<std::int32_t>(want.size())) << what;
     const sides got = shown(v);
     for (std::int32_t z = 0; z < v.numoflines; ++z) {
@@ -461,7 +465,8 @@ TEST_F(VocabularyFile, LoadedAsParsed) {
 }
 
 // Each line on its own: a UTF-8 line stays, a code page 852 line (or one with a stray
-// Latin-1 byte) is read as code page 852; a file that mixes them shows every line right.
+// Latin-1 byte, which reads as a word in 852 too) is read as code page 852; a file that
+// mixes them shows every line right.
 TEST(VocabularyEncoding, EachLineIsReadInItsOwnEncoding) {
     const std::string file = "żółw,turtle\r\n" // UTF-8
                              "\x88\xa2"
@@ -483,9 +488,10 @@ TEST(VocabularyEncoding, EachLineIsReadInItsOwnEncoding) {
                                                                   "boat"}));
 }
 
-// The lines that are not UTF-8 are read in one code page, decided for the file: code
+// The lines that are not UTF-8 are read in the code page decided for the file: code
 // page 1250 where they clearly read as words in it, code page 852 otherwise, however
-// short; a file mixing the two in the one most of its lines are in. UTF-8 lines stay.
+// short; a file mixing the two in the one most of its lines are in, but for a line that
+// holds in it a character no word holds and none in the other. UTF-8 lines stay.
 TEST(VocabularyEncoding, SingleByteCodePageOfTheFile) {
     struct row {
         const char *what;
@@ -506,7 +512,8 @@ TEST(VocabularyEncoding, SingleByteCodePageOfTheFile) {
                                  "aba,frog";
     const sides polish = {{"łódź", "boat"}, {"żółw", "turtle"}};
     // A long line of code page 852 letters: more evidence than the short lines of 1250
-    // together, but one line against three.
+    // together, but one line against three; and read in 852 itself, since 1250 leaves
+    // its ł undefined.
     std::string long852 = "x,";
     for (int k = 0; k < 8; ++k)
         long852 += "\xbe\xa2\x88w \x88\xa2"
@@ -526,10 +533,12 @@ TEST(VocabularyEncoding, SingleByteCodePageOfTheFile) {
          text_encoding::cp1250,
          {{"přítel", "friend"}, {"město", "town"}, {"číslo", "number"}}},
         {"bytes 1250 leaves undefined", "\x88\x98,x", text_encoding::cp852, {{"łś", "x"}}},
+        // ┐aba in 852: box drawing inside a word.
         {"the 852 example with a line added in 1250: 852 the most",
          lodz852 + "\r\n" + zolw852 + "\r\n" + zaba1250,
          text_encoding::cp852,
-         {{"łódź", "boat"}, {"żółw", "turtle"}, {"┐aba", "frog"}}},
+         {{"łódź", "boat"}, {"żółw", "turtle"}, {"żaba", "frog"}}},
+        // ľaba reads as a word too: the file's code page.
         {"1250 the most",
          lodz1250 + "\r\n" + zolw1250 + "\r\n" + zaba852,
          text_encoding::cp1250,
@@ -540,7 +549,7 @@ TEST(VocabularyEncoding, SingleByteCodePageOfTheFile) {
          {{"łódź", "boat"},
           {"żółw", "turtle"},
           {"żaba", "frog"},
-          {"x", test::as_utf8(long852.substr(2), text_encoding::cp1250)}}},
+          {"x", test::as_utf8(long852.substr(2), text_encoding::cp852)}}},
         // What reads as 1250 too: ß (E1, á in 1250) after a vowel, as German has it;
         // a capital ending an abbreviation (ObÚ, Obé in 1250); ° before C (řC).
         {"code page 852, German ß",
@@ -699,9 +708,12 @@ TEST_F(VocabularyFile, MixedFilesAreReadLineByLine) {
             file += left + "," + right;
             if (z + 1 < lines)
                 file += next(2) ? "\r\n" : "\n";
-            // Decided by the line alone: a code page 852 line that happens to be valid
-            // UTF-8 (ńąć is E4 A5 86, U+4946) is read as UTF-8.
-            const bool convert = !test::reference_valid_utf8(left + "," + right);
+            // Decided by the line alone (the rule has its own tests): a code page 852
+            // line that happens to be valid UTF-8 (ńąć is E4 A5 86, U+4946) is read as
+            // 852 where the Chinese character stands beside a Latin letter.
+            const std::string whole = left + "," + right;
+            const bool convert = line_reading(whole, test::reference_valid_utf8(whole),
+                                              text_encoding::cp852) != text_encoding::utf8;
             expected.emplace_back(convert ? test::cp852_to_utf8(left) : left,
                                   convert ? test::cp852_to_utf8(right) : right);
         }

@@ -8,8 +8,9 @@
 
 namespace kestrino {
 
-// The cells the character at `i` of shown text takes on the terminal: 0, 1 or 2.
-std::size_t char_cells(std::string_view shown, std::size_t i);
+// The cells the character at `i` of shown text takes on the terminal: 0, 1 or 2; with
+// `own_codeset`, on a terminal that speaks a codeset of its own (platform::char_width).
+std::size_t char_cells(std::string_view shown, std::size_t i, bool own_codeset);
 
 // The text after the last LF.
 std::string_view last_line(std::string_view text);
@@ -26,7 +27,7 @@ struct place {
 // `from` on a terminal `width` columns wide (at least 1), as terminals place it: a
 // character of two cells that does not fit in what is left of a row goes to the start
 // of the next row, leaving that cell empty; a combining mark (no cell) joins the
-// character before it.
-place advance(place from, std::string_view shown, std::size_t width);
+// character before it. `own_codeset` as for char_cells.
+place advance(place from, std::string_view shown, std::size_t width, bool own_codeset);
 
 } // namespace kestrino

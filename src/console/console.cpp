@@ -211,6 +211,7 @@ console open_console() {
     c.terminal.keys = streams.keys;
     c.terminal.line_editor = streams.line_editor;
     c.terminal.echoes_input = streams.echoes_input;
+    c.terminal.own_codeset = streams.own_codeset;
     c.terminal.columns = platform::terminal_columns();
     return c;
 }

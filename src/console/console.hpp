@@ -69,6 +69,7 @@ struct terminal_state {
     // echoes each line itself, so a line read was also shown.
     bool echoes_input = false;
     int columns = 80;
+    bool own_codeset = false;         // the terminal speaks a codeset of its own (char_width)
     std::vector<std::string> history; // lines read so far, for Up and Down
 };
 

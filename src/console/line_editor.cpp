@@ -184,6 +184,11 @@ struct edit_state {
     bool prompt_off_margin = false;
 };
 
+// Where `shown` leaves the cursor, written at `from` on this terminal.
+place advance_on(const console &c, place from, std::string_view shown) {
+    return advance(from, shown, width(c), c.terminal.own_codeset);
+}
+
 // Where the terminal's cursor is shown for a place: text that ends exactly at the right
 // margin leaves the cursor waiting there, and the next character goes to the next row.
 place settled(const console &c, place p) {
@@ -194,7 +199,7 @@ place settled(const console &c, place p) {
 // stands right after. A prompt that fills its row exactly leaves the cursor waiting at
 // the margin: the line starts on the next row, and the cursor is moved there.
 void start_after_prompt(console &c, edit_state &e) {
-    const place end = advance({}, last_line(c.terminal.screen), width(c));
+    const place end = advance_on(c, {}, last_line(c.terminal.screen));
     e.prompt_off_margin = end.column >= width(c);
     if (e.prompt_off_margin)
         c.out += "\r\n";
@@ -218,7 +223,7 @@ bool redraw(console &c, edit_state &e) {
         c.out += "\x1b[" + std::to_string(e.start) + "C";
     c.out += "\x1b[J"; // erase from the cursor to the end of the display
     c.out += shown;
-    place end = advance({0, e.start}, shown, width(c));
+    place end = advance_on(c, {0, e.start}, shown);
     bool off_margin = e.prompt_off_margin && shown.empty();
     if (!shown.empty() && end.column >= width(c)) {
         c.out += "\r\n"; // off the margin, as the editor counts it
@@ -227,14 +232,14 @@ bool redraw(console &c, edit_state &e) {
     end = settled(c, end);
     // The cursor stands where the next character goes: on the next row when it does
     // not fit in what is left of this one.
-    place at = advance({0, e.start}, before, width(c));
+    place at = advance_on(c, {0, e.start}, before);
     if (e.cursor < e.line.size()) {
         std::string next;
         append_visible(next,
                        std::string_view(e.line).substr(e.cursor, char_length(e.line, e.cursor)),
                        text_encoding::utf8);
         const place after =
-            advance(at, std::string_view(next).substr(0, char_length(next, 0)), width(c));
+            advance_on(c, at, std::string_view(next).substr(0, char_length(next, 0)));
         if (after.row > at.row)
             at = {after.row, 0};
     }

@@ -25,8 +25,10 @@ bool has_variable(const char *name) {
 // without a stack may have one's beside its own (zutty or QTerminal started from GNOME
 // Terminal have VTE_VERSION). So a variable of a terminal without a stack wins over one
 // of a terminal with a stack: an xterm started from Konsole gets no title, which is the
-// safe side, and so does QTerminal, which sets nothing of its own, started from
-// Konsole (from GNOME Terminal nothing tells it).
+// safe side. QTerminal and cool-retro-term set nothing of their own but COLORFGBG,
+// which xterm and the VTE terminals take out of the environment they start, and mlterm
+// sets to "default;default": another value beside a variable of a terminal with a stack
+// says that a terminal started later set it, and the variable was inherited.
 bool puts_title_back(std::string_view term) {
     auto named = [&](std::string_view name) {
         return term == name ||
@@ -47,6 +49,9 @@ bool puts_title_back(std::string_view term) {
     if (has_variable("KONSOLE_VERSION") || has_variable("WT_SESSION") ||
         has_variable("ZUTTY_VERSION") || program == "Apple_Terminal")
         return false;
+    const std::string_view colours = platform::variable("COLORFGBG");
+    if (!colours.empty() && colours != "default;default")
+        return false;
     return has_variable("XTERM_VERSION") || has_variable("VTE_VERSION") ||
            has_variable("KITTY_WINDOW_ID") || has_variable("ALACRITTY_WINDOW_ID") ||
            has_variable("MLTERM") || has_variable("TERMINOLOGY") || program == "terminology";
@@ -62,7 +67,13 @@ bool puts_title_back(std::string_view term) {
 // no OSC 112). Its default foreground shows in COLORFGBG, which it sets itself
 // ("0;default;15": colour 0, black); where that does not say black (light text, its
 // own colours, or a session over ssh that does not pass it), nothing is done.
+// mlterm draws an underline or a bar cursor (CSI 4 SP q, CSI 6 SP q) in its default
+// foreground too, black as it comes, and its block cursor shows either way; its
+// COLORFGBG says "default;default" whatever its colours, so mlterm as it comes is
+// assumed where TERM names it.
 bool cursor_unseen_on_black(std::string_view term) {
+    if (term == "mlterm" || term.starts_with("mlterm-"))
+        return true;
     return term.starts_with("rxvt-unicode") && platform::variable("COLORFGBG").starts_with("0;");
 }
 

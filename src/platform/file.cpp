@@ -1,10 +1,8 @@
-// Reading dane.txt whole, and the environment, with the C library: the same on every
-// platform.
+// Reading dane.txt whole, with the C library: the same on every platform.
 #include "platform/platform.hpp"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -50,11 +48,6 @@ std::optional<std::size_t> read_file(const char *name,
     if (std::ferror(f))
         return std::nullopt;
     return size;
-}
-
-std::string_view variable(const char *name) {
-    const char *value = std::getenv(name);
-    return value ? value : "";
 }
 
 } // namespace kestrino::platform

@@ -3,13 +3,15 @@
 //   posix_terminal.cpp  the console's edge: the terminal, pipes and files (signals, the
 //                       input mode, I/O) and the clock
 //   posix_locale.cpp    the encoding the terminal speaks, and its characters' widths
+//   posix_codeset.cpp   a terminal in another codeset, converted by iconv
 //   posix_terminfo.cpp  what the terminal can do, from its terminfo entry
 //   posix_memory.cpp    memory for the large tables, in huge pages
 //   windows_console.cpp the console's edge on Windows: the console, its commands, the clock
 //   windows.cpp         the rest on Windows: characters' widths, memory
-//   file.cpp            reading dane.txt, and the environment (the C library, on
+//   file.cpp            reading dane.txt (the C library, on every platform)
+//   environment.cpp     the environment, part of the console's edge (the same on
 //                       every platform)
-// The console's edge (the functions from open_streams to now_ms below) is linked in
+// The console's edge (the functions from open_streams to variable below) is linked in
 // whole: the program links the platform's, the unit tests, fuzz targets and benchmarks
 // link the recording console's (tests/support), which records a transcript instead.
 #pragma once
@@ -53,6 +55,9 @@ struct streams {
     std::string term;
     bool has_terminfo = false;
     std::string enter_alternate, leave_alternate;
+    // The terminal speaks a codeset of its own, not UTF-8 (code page 852, ISO-8859-2):
+    // characters are written in it, '?' for one it lacks (see char_width).
+    bool own_codeset = false;
 };
 
 // Checks the standard descriptors and decides what they are. On a terminal it takes it:
@@ -112,6 +117,14 @@ void run_command(std::string_view command);
 // Milliseconds of a steady wall clock, for timing the drill.
 std::uint64_t now_ms();
 
+// The value of the environment variable `name`; empty when it is not set.
+std::string_view variable(const char *name);
+
+// Writes one line (UTF-8, without its line end) to standard error, in the encoding the
+// console speaks: the program's word on a failure that ends it, once the terminal is
+// handed back. Only the program calls it, so the tests' edge has none.
+void write_error(std::string_view line);
+
 // The rest of the platform, the same in the program and the tests.
 
 // Reads the file `name` in the working directory whole. It must be a regular file (a
@@ -123,11 +136,10 @@ std::uint64_t now_ms();
 std::optional<std::size_t> read_file(const char *name,
                                      const std::function<char *(std::size_t, std::size_t)> &room);
 
-// The value of the environment variable `name`; empty when it is not set.
-std::string_view variable(const char *name);
-
-// How many cells a character takes on the terminal: 0, 1 or 2.
-int char_width(char32_t code_point);
+// How many cells a character takes on the terminal: 0, 1 or 2. With
+// `in_terminal_codeset`, as written in the codeset of its own that open_streams found,
+// where one the codeset lacks is a '?' of one cell; without it, as on a UTF-8 terminal.
+int char_width(char32_t code_point, bool in_terminal_codeset);
 
 // Memory for the large tables (the file's text and its entries), `bytes` long and
 // aligned for any type; nullptr when there is none. On Linux a block of 1 MiB or more

@@ -64,15 +64,18 @@ termios saved_termios, drill_termios;
 sigset_t wait_mask;
 bool screen_signals_blocked = false;
 
-// The bytes as the terminal takes them. Where the locale's codeset is code page 852,
-// the program still works in UTF-8 inside, as on every other terminal and on Windows,
-// and its text is converted at this edge, out to code page 852 (a character it lacks
-// as '?') and typed bytes in from it.
+// The bytes as the terminal takes them. Where the locale's codeset is code page 852 or
+// another than UTF-8, the program still works in UTF-8 inside, as on every other
+// terminal and on Windows, and its text is converted at this edge, out to the codeset
+// (a character it lacks as '?') and typed bytes in from it.
 std::string_view at_edge(std::string_view utf8, std::string &converted) {
-    if (!speaks_cp852())
+    if (!speaks_cp852() && !speaks_codeset())
         return utf8;
     converted.clear();
-    append_utf8_as_cp852(converted, utf8);
+    if (speaks_cp852())
+        append_utf8_as_cp852(converted, utf8);
+    else
+        append_utf8_as_codeset(converted, utf8);
     return converted;
 }
 
@@ -236,7 +239,7 @@ void check_standard_descriptors() {
 streams open_streams() {
     check_standard_descriptors();
     streams s;
-    console_encoding();
+    s.own_codeset = console_encoding() != text_encoding::utf8 || speaks_codeset();
     const bool input_is_terminal = ::isatty(STDIN_FILENO) == 1;
     const char *term = std::getenv("TERM");
     const bool terminal =
@@ -325,6 +328,14 @@ void write_out(std::string_view text) {
     }
 }
 
+void write_error(std::string_view line) {
+    std::string converted;
+    const std::string_view bytes = at_edge(line, converted);
+    // A standard error that refuses it leaves nobody to tell.
+    if (write_all(STDERR_FILENO, bytes.data(), bytes.size()))
+        write_all(STDERR_FILENO, "\n", 1);
+}
+
 namespace {
 
 // Reads what is there: the bytes read, 0 at the end of input or on an error, -1 when a
@@ -358,6 +369,16 @@ long read_terminal(char *buffer, std::size_t size, int timeout_ms, bool screen_e
         const long n = read_input(bytes, std::min(sizeof bytes, size / 3));
         return n <= 0 ? n
                       : write_cp852_as_utf8(buffer, {bytes, static_cast<std::size_t>(n)}) - buffer;
+    }
+    if (speaks_codeset()) {
+        char bytes[4096];
+        const long n = read_input(bytes, std::min(sizeof bytes, codeset_read_size(size)));
+        if (n < 0)
+            return n;
+        // At the end of the input, a character cut off there ends it.
+        char *end = n == 0 ? end_codeset_input(buffer)
+                           : write_codeset_as_utf8(buffer, {bytes, static_cast<std::size_t>(n)});
+        return end - buffer;
     }
     return read_input(buffer, size);
 }

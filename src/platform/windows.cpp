@@ -6,7 +6,7 @@
 
 namespace kestrino::platform {
 
-int char_width(char32_t) {
+int char_width(char32_t, bool) {
     return 1;
 }
 

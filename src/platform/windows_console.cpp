@@ -139,6 +139,21 @@ void write_out(std::string_view bytes) {
         std::_Exit(exit_output_lost); // nobody can see the dialogue any more
 }
 
+void write_error(std::string_view line) {
+    HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+    std::string text;
+    if (is_console(error))
+        text.append(line);
+    else
+        append_utf8_as_cp852(text, line);
+    text += "\r\n";
+    // A standard error that refuses it leaves nobody to tell.
+    if (is_console(error))
+        write_console(error, text);
+    else
+        write_file(error, text);
+}
+
 // The Windows form reads whole lines as the console's own line input hands them over,
 // and waits for a key with "pause": no time limit, no screen events.
 long read_terminal(char *buffer, std::size_t size, int, bool) {

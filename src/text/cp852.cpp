@@ -128,11 +128,6 @@ void append_utf8_as_cp852(std::string &out, std::string_view utf8) {
     append_as_code_page(out, utf8, '?', cp852_by_code_point);
 }
 
-bool utf8_as_cp852_exactly(std::string &out, std::string_view utf8) {
-    out.clear();
-    return append_as_code_page(out, utf8, '?', cp852_by_code_point);
-}
-
 void append_single_byte_as_utf8(std::string &out, std::string_view bytes, text_encoding code_page) {
     if (code_page != text_encoding::cp1250) {
         append_cp852_as_utf8(out, bytes);

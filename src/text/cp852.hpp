@@ -95,11 +95,6 @@ char *write_cp852_as_utf8(char *out, std::string_view cp852);
 // each malformed byte, as '?'.
 void append_utf8_as_cp852(std::string &out, std::string_view utf8);
 
-// The code page 852 text whose UTF-8 form is exactly `utf8`, into `out` (emptied first):
-// false when there is none, because `utf8` holds a character the code page lacks or a
-// malformed byte. The conversion is one to one, so the answer is unique.
-bool utf8_as_cp852_exactly(std::string &out, std::string_view utf8);
-
 // True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 

@@ -206,10 +206,10 @@ bool rest_is_utf8(std::string_view line) {
 
 // How many lines, spread evenly over the file, decide its single-byte code page: every
 // line of a file of no more lines, a sample of a longer one.
-constexpr std::size_t lines_weighed = 4096;
+constexpr std::size_t lines_weighed = 1024;
 
-// The code page of the lines that are not UTF-8, from their evidence: each weighed up to
-// the cap, so that most of the lines win, and code page 852 unless 1250 wins clearly.
+// The code page of the lines that are not UTF-8, from their evidence (each weighed up
+// to its cap, so that most of the lines win): code page 852 unless 1250 wins clearly.
 text_encoding decide_single_byte(const vocabulary &v) {
     const entry *const entries = v.entries.get();
     const auto n = static_cast<std::size_t>(v.numoflines);
@@ -399,6 +399,10 @@ std::string_view line(const vocabulary &v, std::int32_t z) {
     else if (z + 1 < v.numoflines)
         end = before_line_end(text(v), e.start, v.entries[i + 1].start - 1);
     return {text(v) + e.start, end - e.start};
+}
+
+text_encoding line_encoding(const vocabulary &v, std::int32_t z) {
+    return line_reading(line(v, z), !is_single_byte(entry_at(v, z)), v.single_byte);
 }
 
 load_status parse_vocabulary(std::string_view bytes, vocabulary &out, std::uint64_t max_lines,

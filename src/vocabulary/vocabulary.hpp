@@ -8,11 +8,13 @@
 // form (without a mark, UTF-16 is not guessed). Every LF ends a line, and a CR right before it
 // belongs to the line end (CR LF reads as LF); any other CR is data. Each line is one entry, split
 // at its first comma: `half1` is what stands before it, `half2` what follows, at most 99999 bytes;
-// a line without a comma is both sides. A line that is valid UTF-8 is read as UTF-8; the other
-// lines, all of them, in one single-byte code page, decided once for the file from their bytes:
-// code page 1250 where they clearly read as words in it, code page 852 (the program's own format)
-// otherwise. Their bytes stay as they are; a word of such a line is converted where it is shown or
-// compared.
+// a line without a comma is both sides. Each line is read in its own encoding: a line
+// that is valid UTF-8 as UTF-8, unless its UTF-8 reading is not text while a single-byte
+// reading is words (text/single_byte.hpp); the other lines in the file's single-byte
+// code page, decided once from their bytes (code page 1250 where they clearly read as
+// words in it, code page 852, the program's own format, otherwise), unless a line reads
+// as words only in the other one. Their bytes stay as they are; a word of such a line
+// is converted where it is shown or compared.
 #pragma once
 
 #include "platform/large_array.hpp"
@@ -30,7 +32,7 @@ struct entry {
     std::uint32_t start; // where the line begins
     std::uint32_t comma; // its first comma; where the line ends if it has none
     // half2's size in bytes (at most 99999), with two marks above it: the line has a
-    // comma, and the line is not UTF-8 (it is in the file's single-byte code page).
+    // comma, and the line is not valid UTF-8 (it is in a single-byte code page).
     std::uint32_t half2;
 };
 
@@ -64,7 +66,8 @@ struct vocabulary {
     std::size_t text_size = 0;
     large_array<entry> entries;  // numoflines of them, in file order
     std::int32_t numoflines = 0; // always at least 1: an empty file is one empty line
-    // The code page of the lines that are not UTF-8: code page 852 or 1250.
+    // The code page of the lines that are not UTF-8, but for those that read as words
+    // only in the other one: code page 852 or 1250.
     text_encoding single_byte = text_encoding::cp852;
 };
 
@@ -87,13 +90,11 @@ inline std::string_view half2(const vocabulary &v, std::int32_t z) {
     return {text(v) + half2_start(e), half2_size(e)};
 }
 
-// The encoding line z is read in.
-inline text_encoding line_encoding(const vocabulary &v, std::int32_t z) {
-    return is_single_byte(entry_at(v, z)) ? v.single_byte : text_encoding::utf8;
-}
-
 // Line z without its line end, as the file has it.
 std::string_view line(const vocabulary &v, std::int32_t z);
+
+// The encoding line z is read in, weighed from its bytes each time it is asked.
+text_encoding line_encoding(const vocabulary &v, std::int32_t z);
 
 enum class load_status {
     loaded,

@@ -10,6 +10,7 @@ alternate screen and the window title; and tmux, a real terminal emulator. pyte 
 neither the alternate screen (ESC [ ? 1049 h/l) nor the title stack (ESC [ 22 ; 0 t,
 ESC [ 23 ; 0 t); both are added here as xterm does them.
 """
+import codecs
 import collections
 import contextlib
 import copy
@@ -91,17 +92,30 @@ class Stream(pyte.ByteStream):
     csi = dict(pyte.ByteStream.csi, t="window_manipulation")
 
 
+class CodesetStream(pyte.Stream):
+    """A terminal in another codeset than UTF-8: its bytes decoded as it decodes them."""
+    csi = Stream.csi
+
+    def __init__(self, screen, codeset):
+        super().__init__(screen)
+        self.decoder = codecs.getincrementaldecoder(codeset)("replace")
+
+    def feed(self, data):
+        super().feed(self.decoder.decode(data))
+
+
 def row_text(line, columns):
     return "".join(line[x].data for x in range(columns)).rstrip()
 
 
 class Session:
-    """One program (or shell) in a pseudo-terminal of `rows` by `columns`."""
+    """One program (or shell) in a pseudo-terminal of `rows` by `columns`, a UTF-8
+    terminal unless `codeset` names another (a Python codec)."""
 
-    def __init__(self, argv, cwd, env, rows=24, columns=80, title="shell"):
+    def __init__(self, argv, cwd, env, rows=24, columns=80, title="shell", codeset=None):
         self.screen = Screen(columns, rows)
         self.screen.title = title
-        self.stream = Stream(self.screen)
+        self.stream = CodesetStream(self.screen, codeset) if codeset else Stream(self.screen)
         self.raw = b""
         self.patience = 30  # seconds wait_for waits unless told: a loaded machine lags
         self.child = pexpect.spawn(argv[0], argv[1:], cwd=cwd, env=env, timeout=20,

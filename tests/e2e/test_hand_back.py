@@ -276,17 +276,11 @@ class CursorInRxvt(ShellScreen, unittest.TestCase):
     turns it off before anything else."""
 
     terminal = RXVT
+    # A few rows of the whole table (console_test.cpp), end to end.
     CASES = [
         ("rxvt-unicode as it comes, black on white", RXVT, True),
         ("rxvt-unicode -rv, white on black", dict(RXVT, COLORFGBG="15;default;0"), False),
-        ("rxvt-unicode in colours of its own", dict(RXVT, COLORFGBG="default;default"), False),
-        ("rxvt-unicode over ssh, COLORFGBG not passed", {"TERM": "rxvt-unicode-256color"},
-         False),
-        ("rxvt-unicode with NO_COLOR", dict(RXVT, NO_COLOR="1"), False),
         ("xterm started from rxvt-unicode", dict(RXVT, **XTERM), False),
-        ("tmux inside rxvt-unicode", dict(RXVT, TERM="tmux-256color", TMUX="/tmp/tmux-0/x,1,0"),
-         False),
-        ("QTerminal, black on white", dict(TERM="xterm-256color", COLORFGBG="0;15"), False),
     ]
 
     def assert_each_take_handed_back(self, session):

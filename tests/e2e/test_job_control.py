@@ -12,6 +12,19 @@ from harness import (BASH, CELL_GREEN, UTF8, XTERM, Folder, Session, ShellScreen
                      env, processes, program_processes, runs, summary)
 
 
+def reported_at_a_prompt(t, reported):
+    """Whether the shell in tmux `t` has told what `reported` looks for, pressing Enter for
+    one more prompt when it has not yet. bash tells of a job's stop before the first prompt
+    after it has seen the stop, and on a busy machine the prompt that the next Enter brings
+    may come before that: then the report waits for the prompt after it."""
+    if reported():
+        return True
+    prompts = "\n".join(t.everything()).count("READY>")
+    t.keys("Enter")
+    t.wait_for(lambda: "\n".join(t.everything()).count("READY>") > prompts)
+    return reported()
+
+
 class JobControl(ShellScreen, unittest.TestCase):
     """Ctrl+Z, fg and bg from an interactive bash, with the drill started directly and
     under wrappers. Outside an interactive shell the kernel discards a stop signal (the
@@ -226,8 +239,7 @@ class JobControlInTmux(TmuxShell, unittest.TestCase):
             # the shell reports that before its next prompt.
             t.wait_for(lambda: runs(pid) > ran and any(
                 p.pid == pid and p.state == "T" for p in processes()))
-            t.keys("Enter")
-            t.wait_for(lambda: t.screen().count("Stopped") >= 2)
+            t.wait_for(lambda: reported_at_a_prompt(t, lambda: t.screen().count("Stopped") >= 2))
             t.type("echo between")
             t.wait_for("\nbetween")
             t.type("kill %1; while kill -0 %1 2>/dev/null; do sleep 0.1; done; echo gone-$((6*7))")

@@ -11,11 +11,15 @@ import unittest
 
 import pexpect
 
-from harness import KEY_PROMPT, SANITIZED, UTF8, XTERM, Folder, Session, config, env, program_processes, shim
+from harness import (KEY_PROMPT, SANITIZED, UTF8, XTERM, Folder, Session, config, env, program_processes,
+                     run_piped, shim)
 
 # The system calls a signal is put at, in turn: those the program waits, writes, reads,
 # masks signals and asks the terminal's size with.
 CALLS = ("read", "write", "pselect6", "rt_sigprocmask", "ioctl")
+
+# The line of an unexpected failure, with what the shim's exception says.
+UNEXPECTED = "BŁĄD: Nieoczekiwany błąd w programie: planted"
 
 # The leak checker of a sanitized build cannot work under a tracer.
 TRACED = {"ASAN_OPTIONS": "detect_leaks=0"}
@@ -134,8 +138,9 @@ class Races(unittest.TestCase):
     @unittest.skipIf(SANITIZED, "the sanitizer's runtime must be loaded first")
     def test_an_exception_at_every_allocation(self):
         # The first allocation throwing, then the second, and so on to the end of a
-        # dialogue: memory running out ends with status 3, anything else with 5, and
-        # never with an abort; the terminal is handed back each time.
+        # dialogue: memory running out ends with status 3, anything else with 5 and a
+        # line that says so, and never with an abort; the terminal is handed back each
+        # time.
         preload = shim("throw_at.so")
         settings = fresh_termios()
         with Folder(b"kot") as folder:
@@ -160,6 +165,20 @@ class Races(unittest.TestCase):
                     os.remove(count_file)
                     self.assertEqual(run[1], status_expected if reached else 0, what)
                     self.assert_handed_back(run, settings, what)
+                    # Status 5 tells what failed, once, on the user's own screen.
+                    self.assertEqual(run[0].text().count(UNEXPECTED), run[1] == 5, what)
+
+    @unittest.skipIf(SANITIZED, "the sanitizer's runtime must be loaded first")
+    def test_an_unexpected_failure_is_told_on_standard_error(self):
+        # In a pipe, the line goes to standard error alone, in the locale's codeset.
+        for locale, encoding in ((UTF8, "utf-8"), ({"LC_ALL": "pl_PL.CP852"}, "cp852")):
+            with Folder(b"kot") as folder:
+                status, out, err = run_piped(folder, b"1\nkot\n\n", {
+                    "LD_PRELOAD": shim("throw_at.so"), "THROW_AT": "1", "THROW_WHAT": "other",
+                    **locale})
+            self.assertEqual(status, 5, encoding)
+            self.assertEqual(err, (UNEXPECTED + "\n").encode(encoding))
+            self.assertNotIn(b"planted", out, encoding)
 
 
 # A test for each signal at each kind of call, so that they run side by side. They run
@@ -173,7 +192,3 @@ for _sig, _expected in ((signal.SIGTERM, {128 + signal.SIGTERM}), (signal.SIGTST
         _test.__name__ = "test_%s_at_every_%s" % (_sig.name.lower(), _call)
         setattr(Races, _test.__name__, unittest.skipUnless(
             SANITIZED, "run in the sanitizer's build")(_test))
-
-
-if __name__ == "__main__":
-    unittest.main()

@@ -12,63 +12,22 @@ import unittest
 from harness import UTF8, XTERM, Folder, Session, TmuxShell, config, env, processes, wait_until
 
 
-def started_three_ways(terminals, outside):
-    """Rows of a title table: each terminal's own environment over each outer one's."""
-    return [(what + where, {**outer, **own}, titled)
-            for what, own, each in terminals
-            for (where, outer), titled in zip(outside, each)]
-
-
 class Title(unittest.TestCase):
     """A window title only where the terminal names itself as one that puts the user's
     back (it has a title stack); everywhere else neither a title nor anything of the
     stack is sent, and the user's title stays."""
 
+    # A few rows of the whole table (console_test.cpp), end to end: GNOME Terminal (VTE,
+    # with a stack), xterm without its variable, GNU screen inside xterm, and QTerminal
+    # started from GNOME Terminal, whose VTE_VERSION it inherits.
     XTERM_256 = {"TERM": "xterm-256color"}
-    TMUX = {"TMUX": "/tmp/tmux-0/default,4242,0"}
-    STY = {"STY": "4242.pts-0.host"}
-    # Terminals as they set their environment (measured), each alone and started from a
-    # shell of GNOME Terminal (VTE, with a stack) and of Konsole (without one), whose
-    # variables it then inherits; whether it gets a title each way.
     VTE = {"VTE_VERSION": "7006", "COLORTERM": "truecolor"}
-    KONSOLE = {"KONSOLE_VERSION": "221203", "COLORTERM": "truecolor"}
-    STARTED = [
-        ("xterm", XTERM, (True, True, False)),  # from Konsole only a query could tell
-        ("kitty", dict(TERM="xterm-kitty", KITTY_WINDOW_ID="1"), (True, True, True)),
-        ("mlterm", dict(TERM="mlterm", MLTERM="3.9.0", COLORFGBG="default;default"),
-         (True, True, True)),
-        ("Terminology", dict(XTERM_256, TERMINOLOGY="1", TERM_PROGRAM="terminology",
-                             TERM_PROGRAM_VERSION="1.13.0"), (True, True, False)),
-        ("zutty", dict(XTERM_256, ZUTTY_VERSION="0.14"), (False, False, False)),
-        # QTerminal sets nothing of its own: from GNOME Terminal nothing tells it.
-        ("QTerminal", dict(XTERM_256, COLORFGBG="15;0"), (False, True, False)),
-    ]
     CASES = [
         ("VTE (GNOME Terminal, Tilix)", dict(XTERM_256, **VTE), True),
-        ("kitty, its TERM changed", dict(XTERM_256, KITTY_WINDOW_ID="1"), True),
-        ("foot", {"TERM": "foot"}, True),
-        ("alacritty", {"TERM": "alacritty"}, True),
-        ("mlterm, its TERM changed", dict(XTERM_256, MLTERM="3.9.0"), True),
-        ("tmux", dict(TMUX, TERM="tmux-256color"), True),
-        ("tmux, its TERM screen", dict(TMUX, TERM="screen"), True),
-        ("tmux inside Konsole", dict(TMUX, TERM="tmux-256color", **KONSOLE), True),
-        ("mosh or ssh: xterm-256color alone", XTERM_256, False),
         ("xterm alone", {"TERM": "xterm"}, False),
-        ("Konsole", dict(XTERM_256, **KONSOLE), False),
-        ("Windows Terminal", dict(XTERM_256, WT_SESSION="0b4c4a5e-2f1e-4c43-9c52-61f6a1e8c3b1"), False),
-        ("Apple's Terminal", dict(XTERM_256, TERM_PROGRAM="Apple_Terminal"), False),
-        # Started from a terminal with a stack, whose variable they inherit.
-        ("GNU screen", dict(XTERM, TERM="screen", **STY), False),
-        ("GNU screen -T screen.xterm-256color", dict(XTERM, TERM="screen.xterm-256color", **STY),
-         False),
-        ("GNU screen inside tmux", dict(TERM="screen", **STY, **TMUX), False),
-        ("GNU screen over ssh", {"TERM": "screen-256color"}, False),
-        ("rxvt-unicode", dict(XTERM, TERM="rxvt-unicode-256color"), False),
-        ("st", dict(XTERM, TERM="st-256color"), False),
-        ("dvtm", dict(XTERM, TERM="dvtm-256color"), False),
-        ("the Linux console", {"TERM": "linux"}, False),
-    ] + started_three_ways(STARTED, (("", {}), (" started from GNOME Terminal", VTE),
-                                     (" started from Konsole", KONSOLE)))
+        ("GNU screen", dict(XTERM, TERM="screen", STY="4242.pts-0.host"), False),
+        ("QTerminal started from GNOME Terminal", dict(XTERM_256, COLORFGBG="15;0", **VTE), False),
+    ]
 
     def test_title_by_what_names_the_terminal(self):
         for what, terminal, titled in self.CASES:

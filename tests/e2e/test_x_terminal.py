@@ -163,7 +163,3 @@ class XTerminal(unittest.TestCase):
 
     def test_xterm(self):
         self.cursor_seen_and_put_back(["xterm"])
-
-
-if __name__ == "__main__":
-    unittest.main()

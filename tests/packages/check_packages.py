@@ -5,7 +5,10 @@ install's rules, and that building the same sources again, at another path, give
 same bytes.
 
 Usage: check_packages.py BUILD_FOLDER
-BUILD_FOLDER holds the builds linux/, windows/ and arm64/ with their packages.
+       check_packages.py --built-from-source DEB BUILT
+BUILD_FOLDER holds the builds linux/, windows/ and arm64/ with their packages. The
+second form checks a .deb that dpkg-buildpackage built from the source package, BUILT
+being the folder it was built in, as a .deb of make package is checked.
 """
 import concurrent.futures
 import glob
@@ -21,6 +24,7 @@ import unittest
 import zipfile
 
 BUILD = None
+FROM_SOURCE = None  # (the .deb, its build folder) with --built-from-source
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(SOURCE, "tests"))
 import runner  # noqa: E402
@@ -95,6 +99,14 @@ with open(os.path.join(SOURCE, "examples", "dane.txt"), "rb") as example_file:
 assert EXAMPLE.startswith(b"\xef\xbb\xbf"), "examples/dane.txt is UTF-8 with a mark"
 
 
+def readme_parts(readme):
+    """The installed README's commands (its indented lines before the list of places,
+    comments left out) and its places, as (what, path)."""
+    head, places = readme.split("Where this installation put its files:")
+    commands = [line.split("#")[0].strip() for line in head.splitlines() if line.startswith("    ")]
+    return commands, re.findall(r"^    (the [a-zA-Z ]+?|this README) {2,}(\S.*)$", places, re.M)
+
+
 class WindowsZip(unittest.TestCase):
     def test_contents_for_a_windows_user(self):
         path = only("windows/kestrino-*-windows.zip")
@@ -163,8 +175,20 @@ class DebianPackage(unittest.TestCase):
     RUN = []  # how a program of this architecture is started here
 
     @classmethod
+    def package(cls):
+        """The .deb and the folder it was built in."""
+        return (only("%s/kestrino_*_%s.deb" % (cls.FOLDER, cls.ARCH)),
+                os.path.join(BUILD, cls.FOLDER))
+
+    @classmethod
+    def hardening_flags(cls):
+        """The flags the program was built with that hardening-check can see: the
+        project's own."""
+        return {"-fcf-protection", "-fstack-clash-protection"}
+
+    @classmethod
     def setUpClass(cls):
-        cls.deb = only("%s/kestrino_*_%s.deb" % (cls.FOLDER, cls.ARCH))
+        cls.deb, cls.build = cls.package()
         cls.root = tempfile.mkdtemp(prefix="kestrino-deb-")
         subprocess.run(["dpkg", "-x", cls.deb, cls.root], check=True)
 
@@ -238,12 +262,13 @@ class DebianPackage(unittest.TestCase):
                       if ": " in line)
         wanted = ["Position Independent Executable", "Stack protected", "Read-only relocations",
                   "Immediate binding"]
-        if self.ARCH == "amd64":
+        flags = self.hardening_flags()
+        if self.ARCH == "amd64" and "-fcf-protection" in flags:
             # The CET marks; hardening-check looks for the x86 ones only.
             wanted.append("Control flow integrity")
         for name in wanted:
             self.assertEqual(report.get(name), "yes", result.stdout)
-        if self.ARCH == "amd64":
+        if self.ARCH == "amd64" and "-fstack-clash-protection" in flags:
             # hardening-check recognises only the probe loop of a frame whose size is known
             # at run time, and this program has none: its large frames (the input buffer)
             # are probed a page at a time, which is looked for here.
@@ -260,12 +285,16 @@ class DebianPackage(unittest.TestCase):
             readme = f.read()
         for word in ("make test", "make ", "CI", "lintian", "cmake"):
             self.assertNotIn(word, readme)
-        self.assertIn("man kestrino", readme)
-        self.assertIn("/usr/share/doc/kestrino/examples/dane.txt", readme)
+        commands, places = readme_parts(readme)
+        self.assertEqual(commands, ["mkdir -p ~/slowka && cd ~/slowka",
+                                    "cp /usr/share/doc/kestrino/examples/dane.txt .", "kestrino",
+                                    "man kestrino", "man -L pl kestrino"])
+        self.assertEqual(len(places), 4, readme)
+        for what, place in places:
+            self.assertTrue(os.path.exists(self.path(place)), (what, place))
 
     def test_manual_pages(self):
-        build = os.path.join(BUILD, self.FOLDER)
-        texts = program_texts(build)
+        texts = program_texts(self.build)
         for page, lang, names in (("usr/share/man/man1/kestrino.1.gz", "C.UTF-8",
                                    ("DIAGNOSTICS", "FILES")),
                                   ("usr/share/man/pl/man1/kestrino.1.gz", "pl_PL.UTF-8",
@@ -315,6 +344,27 @@ class Arm64Package(DebianPackage):
             subprocess.run(["dpkg", "-x", native, root], check=True)
             self.assertEqual(versions(self.path("usr/bin/kestrino")),
                              versions(os.path.join(root, "usr/bin/kestrino")))
+
+
+class SourceBuiltPackage(DebianPackage):
+    """The .deb dpkg-buildpackage built from the source package, hardened by the release
+    flags of the system it was built on."""
+
+    @classmethod
+    def package(cls):
+        if FROM_SOURCE is None:
+            raise unittest.SkipTest("only with --built-from-source")
+        return FROM_SOURCE
+
+    @classmethod
+    def hardening_flags(cls):
+        flags = subprocess.run(["dpkg-buildflags", "--get", "CXXFLAGS"], capture_output=True,
+                               text=True, check=True,
+                               env=dict(os.environ, DEB_BUILD_MAINT_OPTIONS="hardening=+all"))
+        # Debian 13's flags ask for CET, but the linker keeps a program's marks only when
+        # every object linked carries them, and Debian's start files carry none (the
+        # project's own build sets them at the link).
+        return set(flags.stdout.split()) - {"-fcf-protection"}
 
 
 class Install(unittest.TestCase):
@@ -372,6 +422,49 @@ class Install(unittest.TestCase):
             self.assertIn("FILES", page)
 
 
+    def test_the_installed_readme_works_as_written(self):
+        # Into a prefix man does not search, its commands, run as written by a user
+        # whose home is new, drill the example and find both manual pages; every
+        # place it names is there.
+        with tempfile.TemporaryDirectory(prefix="kestrino-prefix-") as top:
+            prefix = os.path.join(top, self.PREFIX)
+            self.install(prefix)
+            with open(os.path.join(prefix, "share/doc/kestrino/README")) as f:
+                commands, places = readme_parts(f.read())
+            home = os.path.join(top, "home")
+            os.mkdir(home)
+            user = dict(os.environ, HOME=home, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+            start = subprocess.run(["bash", "-c", "\n".join(commands[:3])], input=b"",
+                                   capture_output=True, env=user, timeout=60)
+            self.assertEqual(start.returncode, 2, start)  # the input ended at the prompt
+            self.assertIn("Ile pytań z rzędu".encode(), start.stdout)
+            with open(os.path.join(home, "slowka", "dane.txt"), "rb") as f:
+                self.assertEqual(f.read(), EXAMPLE)
+            pages = [subprocess.run(["bash", "-c", command.replace(" man ", " man -w ", 1)],
+                                    capture_output=True, text=True, check=True, env=user).stdout.strip()
+                     for command in commands[3:]]
+            self.assertEqual(pages, [os.path.join(prefix, "share/man", page, "kestrino.1.gz")
+                                     for page in ("man1", "pl/man1")])
+            self.assertEqual([what for what, _ in places],
+                             ["the program", "the example", "this README", "the manual pages"])
+            for what, place in places:
+                self.assertTrue(os.path.exists(place), (what, place))
+
+
+class LearnerSteps(unittest.TestCase):
+    def test_from_the_clone_to_the_learners_own_words(self):
+        # The README's steps, in English and in Polish, run as written (the build they
+        # begin with is this one) by a user whose home is new: each drills the dane.txt
+        # it wrote in a folder of its own.
+        self.assertEqual(os.path.realpath(BUILD), os.path.realpath(os.path.join(SOURCE, "build")))
+        with tempfile.TemporaryDirectory(prefix="kestrino-home-") as home:
+            result = subprocess.run([os.path.join(SOURCE, "tools/learner-steps"), "--built"],
+                                    capture_output=True, text=True, timeout=120,
+                                    env=dict(os.environ, HOME=home, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.count("a word of the learner's own dane.txt"), 2)
+
+
 class Reproducible(unittest.TestCase):
     def test_same_sources_elsewhere_give_the_same_bytes(self):
         epoch = os.environ.get("SOURCE_DATE_EPOCH")
@@ -413,5 +506,10 @@ class Reproducible(unittest.TestCase):
                     self.assertTrue(a.read() == b.read(), name + " package differs")
 
 if __name__ == "__main__":
-    BUILD = os.path.abspath(sys.argv.pop(1))
-    runner.main(["__main__"])
+    if sys.argv[1:2] == ["--built-from-source"]:
+        FROM_SOURCE = tuple(os.path.abspath(path) for path in sys.argv[2:4])
+        del sys.argv[1:4]
+        runner.main(["__main__.SourceBuiltPackage"])
+    else:
+        BUILD = os.path.abspath(sys.argv.pop(1))
+        runner.main(["__main__"])

@@ -21,26 +21,38 @@ test::recording &current() {
 
 } // namespace
 
-console test::recording_console(recording &r, console_form form) {
+console test::recording_console(recording &r) {
     in_use = &r;
-    r.form = form;
-    console c;
-    c.form = form;
-    c.terminal.columns = r.columns;
-    return c;
+    return open_console();
 }
 
 namespace platform {
 
 streams open_streams() {
+    const test::recording &r = current();
     streams s;
-    s.kind = current().form == console_form::windows    ? stream_kind::windows_console
-             : current().form == console_form::terminal ? stream_kind::terminal
-                                                        : stream_kind::plain;
+    s.kind = r.kind;
+    if (s.kind != stream_kind::terminal)
+        return s;
+    s.line_editor = r.line_editor;
+    s.echoes_input = r.echoes_input;
+    if (s.line_editor)
+        s.keys = r.keys;
+    s.own_codeset = r.own_codeset;
+    s.term = variable("TERM");
+    if (r.terminfo) {
+        s.has_terminfo = true;
+        s.enter_alternate = r.terminfo->enter;
+        s.leave_alternate = r.terminfo->leave;
+    }
     return s;
 }
 
-void close_streams() {}
+// The terminal handed back, once.
+void close_streams() {
+    test::recording &r = current();
+    r.record += std::exchange(r.hand_back, {});
+}
 
 void write_out(std::string_view bytes) {
     current().record += bytes;
@@ -50,7 +62,7 @@ void write_out(std::string_view bytes) {
 long read_terminal(char *buffer, std::size_t size, int, bool) {
     test::recording &r = current();
     std::size_t n = std::min(size, r.script.size());
-    const bool windows = r.form == console_form::windows;
+    const bool windows = r.kind == stream_kind::windows_console;
     if (const std::size_t lf = r.script.find('\n'); windows && lf != std::string::npos)
         n = std::min(n, lf + 1);
     std::memcpy(buffer, r.script.data(), n);
@@ -99,8 +111,9 @@ void send_key_signal(key_signal key) {
     current().event = screen_event::continued;
 }
 
-void set_terminal_handover(std::string_view take, std::string_view, std::string_view) {
+void set_terminal_handover(std::string_view take, std::string_view back, std::string_view) {
     current().record += take;
+    current().hand_back = back;
 }
 
 void run_command(std::string_view command) {
@@ -112,6 +125,12 @@ void run_command(std::string_view command) {
 
 std::uint64_t now_ms() {
     return current().clock_ms;
+}
+
+std::string_view variable(const char *name) {
+    const auto &environment = current().environment;
+    const auto found = environment.find(name);
+    return found == environment.end() ? std::string_view() : found->second;
 }
 
 } // namespace platform

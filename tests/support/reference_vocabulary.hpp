@@ -1,8 +1,8 @@
 // dane.txt read the straightforward way, for comparing with the program's one pass: a
 // file with a UTF-16 byte-order mark decoded to UTF-8 first, the text cut at the first
 // 0x1A and a leading UTF-8 byte-order mark dropped, then cut into lines at each LF (a
-// CR right before it dropped), each line converted to UTF-8 when it is not valid UTF-8
-// (from the published table of the code page the program decided on, 852 or 1250), then
+// CR right before it dropped), each line converted to UTF-8 when it is read in a code
+// page (from the published table of the one the program decided on, 852 or 1250), then
 // split at its first comma, the right side cut at 99 999 bytes of the file. And which answers a
 // question accepts, by the rule written out: any entry with the shown word on one side and the
 // answer on the other, every word compared as shown.
@@ -21,7 +21,7 @@ namespace kestrino::test {
 
 struct reference_entry {
     std::string half1, half2; // as shown: UTF-8
-    bool single_byte = false; // the line was read in the single-byte code page
+    bool single_byte = false; // the line was read in a single-byte code page
 };
 
 // UTF-16 (after its mark) as UTF-8, code point by code point: a surrogate pair as one,
@@ -68,9 +68,9 @@ inline std::string reference_utf16_to_utf8(std::string_view bytes, bool big_endi
     return out;
 }
 
-// The entries of `file`, the lines that are not UTF-8 read in code page 1250 when
-// `cp1250`, in code page 852 otherwise.
-inline std::vector<reference_entry> reference_entries(std::string_view bytes, bool cp1250 = false) {
+// The entries of `file`, each line read in the encoding `reading(line, valid_utf8)` names.
+template <typename Reading>
+std::vector<reference_entry> reference_entries(std::string_view bytes, Reading reading) {
     std::string decoded;
     const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
     if (utf16)
@@ -79,9 +79,6 @@ inline std::vector<reference_entry> reference_entries(std::string_view bytes, bo
     file = file.substr(0, file.find('\x1a'));
     if (!utf16 && file.starts_with("\xEF\xBB\xBF"))
         file.remove_prefix(3);
-    auto as_utf8 = [cp1250](std::string_view side) {
-        return cp1250 ? reference_cp1250_to_utf8(side) : reference_cp852_to_utf8(side);
-    };
     std::vector<reference_entry> out;
     for (;;) {
         const std::size_t lf = file.find('\n');
@@ -89,7 +86,12 @@ inline std::vector<reference_entry> reference_entries(std::string_view bytes, bo
         if (lf != std::string_view::npos && line.ends_with('\r'))
             line.remove_suffix(1);
         reference_entry e;
-        e.single_byte = !reference_valid_utf8(line);
+        const text_encoding encoding = reading(line, reference_valid_utf8(line));
+        e.single_byte = encoding != text_encoding::utf8;
+        auto as_utf8 = [encoding](std::string_view side) {
+            return encoding == text_encoding::cp1250 ? reference_cp1250_to_utf8(side)
+                                                     : reference_cp852_to_utf8(side);
+        };
         const std::size_t comma = line.find(',');
         const std::string_view h1 = line.substr(0, comma);
         const std::string_view h2 =
@@ -101,6 +103,16 @@ inline std::vector<reference_entry> reference_entries(std::string_view bytes, bo
             return out;
         file.remove_prefix(lf + 1);
     }
+}
+
+// The entries of `file`, the lines that are not UTF-8 read in code page 1250 when
+// `cp1250`, in code page 852 otherwise.
+inline std::vector<reference_entry> reference_entries(std::string_view bytes, bool cp1250 = false) {
+    return reference_entries(bytes, [cp1250](std::string_view, bool valid_utf8) {
+        return valid_utf8 ? text_encoding::utf8
+               : cp1250   ? text_encoding::cp1250
+                          : text_encoding::cp852;
+    });
 }
 
 // Whether `answer` (UTF-8) is accepted when side `which` of entry `ask` is shown.

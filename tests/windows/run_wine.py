@@ -294,6 +294,16 @@ class WineConsole(unittest.TestCase):
     def test_central_european_console_code_page_1250(self):
         self.console_table("pl_PL.UTF-8", code_page=1250)
 
+    def test_small_notepad_files_at_code_pages_852_and_1250(self):
+        # A learner's first Notepad file: one line in code page 1250, whose 852 reading
+        # holds letters but no word, shown and answered as written at either code page.
+        for code_page in (None, 1250):
+            for word in ("ręka", "gęś"):
+                with self.subTest(code_page=code_page or 852, word=word):
+                    dane = (word + "," + word).encode("cp1250")
+                    self.row_started_again(lambda: self.drill_to_the_end(
+                        self.session(dane, "pl_PL.UTF-8", code_page), word, 2))
+
     def test_control_characters_in_words_are_shown_as_text(self):
         # A CR, a backspace and a bell inside a word: shown in caret form, nothing moves,
         # nothing is erased.
