@@ -12,6 +12,7 @@ ESC [ 23 ; 0 t); both are added here as xterm does them.
 """
 import codecs
 import collections
+import contextlib
 import copy
 import os
 import re
@@ -483,8 +484,18 @@ driven with send-keys and read with capture-pane and display-message."""
         self._environment = env()
         self.tmux("new-session", "-d", "-c", folder.path, "-x", str(columns), "-y", str(rows),
                   command)
-        self.tmux("set-option", "-g", "history-limit", "5000")
-        self.wait_for(lambda: self.screen(joined=True).rstrip().endswith(PROMPT.rstrip()))
+        with self.closed_on_failure():
+            self.tmux("set-option", "-g", "history-limit", "5000")
+            self.wait_for(lambda: self.screen(joined=True).rstrip().endswith(PROMPT.rstrip()))
+
+    @contextlib.contextmanager
+    def closed_on_failure(self):
+        """Ends the server where what follows fails, before a `with` could end it."""
+        try:
+            yield
+        except BaseException:
+            self.close()
+            raise
 
     def tmux(self, *args):
         result = subprocess.run(["tmux", "-f", "/dev/null", "-S", self.socket, *args],
@@ -608,10 +619,11 @@ class TmuxShell:
         lines are not an exact number of rows at any width the tests use: tmux joins a
         row that text filled exactly with the row below when it re-wraps."""
         t = Tmux(folder, columns, rows, **extra_env)
-        t.recording = os.path.join(folder.path, "pane.bytes")
-        t.tmux("pipe-pane", "-o", "cat >> %s" % shlex.quote(t.recording))
-        t.type("stty -g > before; printf 'SHELL-LINE-%02d\\n' 1 2 3     ")
-        t.wait_for(lambda: "SHELL-LINE-03\nREADY>" in t.screen(joined=True))
+        with t.closed_on_failure():
+            t.recording = os.path.join(folder.path, "pane.bytes")
+            t.tmux("pipe-pane", "-o", "cat >> %s" % shlex.quote(t.recording))
+            t.type("stty -g > before; printf 'SHELL-LINE-%02d\\n' 1 2 3     ")
+            t.wait_for(lambda: "SHELL-LINE-03\nREADY>" in t.screen(joined=True))
         return t
 
     def start(self, t, command=None, shown="?:"):

@@ -7,7 +7,7 @@ import shlex
 import subprocess
 import unittest
 
-from harness import TARGET_PROMPT, Folder, TmuxShell, config, summary
+from harness import TARGET_PROMPT, Folder, TmuxShell, config, summary, wait_until
 
 
 class Multiplexers(TmuxShell, unittest.TestCase):
@@ -44,17 +44,25 @@ class Multiplexers(TmuxShell, unittest.TestCase):
     def screen_session(self, t, folder):
         """GNU screen in the tmux pane, with a shell, its alternate screen on; its window
         title shown on its last row. Its session and settings are the test's own."""
-        os.makedirs(os.path.join(folder.path, ".screen"), mode=0o700)
+        sockets = os.path.join(folder.path, ".screen")
+        os.makedirs(sockets, mode=0o700)
         with open(os.path.join(folder.path, "screenrc"), "w") as f:
             f.write("startup_message off\naltscreen on\nhardstatus alwayslastline '%h'\n")
         name = "kestrino-%d" % os.getpid()
-        t.type("SCREENDIR=%s/.screen screen -c screenrc -S %s env PS1='SC> ' LC_ALL=C.UTF-8 "
-               "bash --norc --noprofile -i" % (shlex.quote(folder.path), name))
-        t.wait_for(lambda: "SC>" in t.screen())
 
-        def screen(*args):
-            subprocess.run(["screen", "-S", name, "-X", *args], check=True, timeout=20,
-                           env=dict(os.environ, SCREENDIR=folder.path + "/.screen"))
+        def screen(*args, check=True):
+            subprocess.run(["screen", "-S", name, "-X", *args], check=check, timeout=20,
+                           capture_output=not check, env=dict(os.environ, SCREENDIR=sockets))
+
+        def ended():
+            # A session that lost its terminal (tmux ended after a failure) detaches and
+            # goes on: it is told to quit, and is gone once its socket is.
+            screen("quit", check=False)
+            wait_until(lambda: not os.listdir(sockets), 20, "GNU screen's session never ended")
+        self.addCleanup(ended)
+        t.type("SCREENDIR=%s screen -c screenrc -S %s env PS1='SC> ' LC_ALL=C.UTF-8 "
+               "bash --norc --noprofile -i" % (shlex.quote(sockets), name))
+        t.wait_for(lambda: "SC>" in t.screen())
         return screen
 
     @staticmethod
@@ -65,54 +73,56 @@ class Multiplexers(TmuxShell, unittest.TestCase):
         # GNU screen ignores the title stack: the program sets no title there, after
         # Ctrl+C or a finished drill the user's stays. Where its alternate screen is off
         # (its default) and the program is told TERM=linux, the drill is drawn in place
-        # and nothing of it is written a second time.
-        with Folder(b"kot") as folder, self.shell(folder, 80, 24) as t:
-            screen = self.screen_session(t, folder)
-            t.type("printf '\\e]2;moj-tytul\\a'")
-            t.wait_for(lambda: self.rows(t)[-1] == "moj-tytul")
-            for finish in (False, True):
-                t.type(config.command)
-                t.wait_for("?:")
-                if finish:
-                    t.type("1")
-                    t.wait_for("kot:")
-                    t.type("kot")
-                    t.wait_for("klawisz")
-                    t.text("q")
-                else:
-                    t.keys("C-c")
-                t.wait_for(lambda: self.rows(t)[-2:] == ["SC>", "moj-tytul"],
-                           what="the prompt, and the user's title")
-            screen("altscreen", "off")
-            hardcopy = os.path.join(folder.path, "hardcopy")
-            for failure in (False, True):
-                if failure:
-                    os.remove(folder.dane)
-                    folder.before = None
-                t.type("clear; TERM=linux %s; echo done-$((6*7))" % config.command)
-                t.wait_for(lambda: "?:" in t.screen() or "klawisz" in t.screen())
-                if not failure:
-                    t.type("1")
-                    t.wait_for("kot:")
-                    t.type("kot")
-                    t.wait_for("klawisz")
+        # and nothing of it is written a second time. (The folder and tmux are ended
+        # after GNU screen's session, which lives in them.)
+        folder = self.enterContext(Folder(b"kot"))
+        t = self.enterContext(self.shell(folder, 80, 24))
+        screen = self.screen_session(t, folder)
+        t.type("printf '\\e]2;moj-tytul\\a'")
+        t.wait_for(lambda: self.rows(t)[-1] == "moj-tytul")
+        for finish in (False, True):
+            t.type(config.command)
+            t.wait_for("?:")
+            if finish:
+                t.type("1")
+                t.wait_for("kot:")
+                t.type("kot")
+                t.wait_for("klawisz")
                 t.text("q")
-                t.wait_for("done-42")
-                # GNU screen's own copy of its window, which the run's lines fit: the
-                # command cleared it first, so each line of this run is on it once.
-                if os.path.exists(hardcopy):
-                    os.remove(hardcopy)
-                screen("hardcopy", hardcopy)
+            else:
+                t.keys("C-c")
+            t.wait_for(lambda: self.rows(t)[-2:] == ["SC>", "moj-tytul"],
+                       what="the prompt, and the user's title")
+        screen("altscreen", "off")
+        hardcopy = os.path.join(folder.path, "hardcopy")
+        for failure in (False, True):
+            if failure:
+                os.remove(folder.dane)
+                folder.before = None
+            t.type("clear; TERM=linux %s; echo done-$((6*7))" % config.command)
+            t.wait_for(lambda: "?:" in t.screen() or "klawisz" in t.screen())
+            if not failure:
+                t.type("1")
+                t.wait_for("kot:")
+                t.type("kot")
+                t.wait_for("klawisz")
+            t.text("q")
+            t.wait_for("done-42")
+            # GNU screen's own copy of its window, which the run's lines fit: the
+            # command cleared it first, so each line of this run is on it once.
+            if os.path.exists(hardcopy):
+                os.remove(hardcopy)
+            screen("hardcopy", hardcopy)
 
-                def copied():
-                    # GNU screen writes the copy after its command has returned.
-                    try:
-                        with open(hardcopy, "rb") as f:
-                            return f.read().decode("latin-1")  # a byte a cell
-                    except FileNotFoundError:
-                        return ""
-                t.wait_for(lambda: "done-42" in copied(), what="GNU screen's hardcopy")
-                marker = "Nie znaleziono dane.txt" if failure else "Czas: "
-                self.assertEqual(copied().count(marker), 1, copied())
-            screen("quit")
-            t.wait_for_shell()
+            def copied():
+                # GNU screen writes the copy after its command has returned.
+                try:
+                    with open(hardcopy, "rb") as f:
+                        return f.read().decode("latin-1")  # a byte a cell
+                except FileNotFoundError:
+                    return ""
+            t.wait_for(lambda: "done-42" in copied(), what="GNU screen's hardcopy")
+            marker = "Nie znaleziono dane.txt" if failure else "Czas: "
+            self.assertEqual(copied().count(marker), 1, copied())
+        screen("quit")
+        t.wait_for_shell()

@@ -2,12 +2,14 @@
 user's back (it has a title stack), and the user's put back on every way out; where
 neither is so, nothing of the title or its stack is sent and the user's stays. By the
 environment that names each terminal, and in tmux and mosh."""
+import os
 import re
 import shlex
+import signal
 import subprocess
 import unittest
 
-from harness import UTF8, XTERM, Folder, Session, TmuxShell, config, env
+from harness import UTF8, XTERM, Folder, Session, TmuxShell, config, env, processes, wait_until
 
 
 class Title(unittest.TestCase):
@@ -87,13 +89,15 @@ class TitlesInTmux(TmuxShell, unittest.TestCase):
         # there. mosh-server is started as ssh would start it, with a plain environment;
         # mosh-client runs in tmux and shows the session's title as "[mosh] TITLE".
         with Folder(b"kot") as folder, self.shell(folder, 80, 24) as t:
-            # A server whose client is gone (a failed test) ends after a minute.
+            # A server whose client is gone (a failed test) ends after a minute, or when
+            # the test ends.
             plain = {"PATH": env()["PATH"], "HOME": folder.path, "LANG": "C.UTF-8",
                      "MOSH_SERVER_NETWORK_TMOUT": "60"}
             started = subprocess.run(
                 ["mosh-server", "new", "-i", "127.0.0.1", "-p", "60001:60999", "--", "env",
                  "PS1=MO> ", "bash", "--norc", "--noprofile", "-i"],
                 cwd=folder.path, env=plain, capture_output=True, timeout=30, check=True)
+            self.addCleanup(ended, int(re.search(rb"detached, pid = (\d+)", started.stderr)[1]))
             port, key = re.search(rb"MOSH CONNECT (\d+) (\S+)", started.stdout).groups()
             t.type("MOSH_KEY=%s mosh-client 127.0.0.1 %s" % (key.decode(), port.decode()))
             t.wait_for(lambda: "MO>" in t.screen(), what="the shell in mosh")
@@ -101,3 +105,13 @@ class TitlesInTmux(TmuxShell, unittest.TestCase):
             self.title_kept_or_set(t, "[mosh] MY-TITLE", "MO>", False)
             t.type("exit")
             t.wait_for_shell()
+
+
+def ended(pid):
+    """Ends the process `pid`, which is not the test's child, and waits until it is gone."""
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    wait_until(lambda: all(p.state == "Z" for p in processes() if p.pid == pid), 20,
+               "process %d never ended" % pid)

@@ -74,6 +74,8 @@ class XTerminal(unittest.TestCase):
         process = subprocess.Popen(argv + ["-name", name, "-geometry", "40x12+0+0", "-e", *DASH],
                                    cwd=folder.path, env=environment,
                                    stdout=subprocess.DEVNULL, stderr=errors)
+        self.addCleanup(process.wait)
+        self.addCleanup(process.terminate)
 
         def window():
             if process.poll() is not None:

@@ -7,6 +7,7 @@ Usage: run_wine.py kestrino.exe [TEST ...]
        run_wine.py --list
 """
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -22,23 +23,29 @@ from harness import (CELL_RED, CELL_YELLOW, Folder, Session, config, env, progra
                      wait_until)
 
 
-def failed_to_start(output):
-    """Wine starting under load (a new wineserver beside other suites) now and then fails
-    to start a program at all: kestrino.exe, or the cmd of one of its console commands
-    (title, color, cls, pause). That is Wine's, not the program's; a run that shows it is
-    started again, one that fails in any other way fails."""
-    return b"wine: failed to open" in output and b"c0000135" in output
+def failed_to_start(errors):
+    """Wine now and then fails to start a process at all: kestrino.exe, Wine's console
+    that shows it, or the cmd of one of its console commands (title, color, cls, pause).
+    Under load, a new wineserver beside other suites, it cannot open the program; and now
+    and then a new process finds the address at which Wine maps the data it shares with
+    every process already taken (Debian's Wine has no preloader to reserve it), and ends
+    at once: the console shows nothing, and the program ends with status 1 where that
+    was its own process, or 4 where it was its console's. That is Wine's, not the
+    program's; a run whose standard error (`errors`) shows it is started again, one that
+    fails in any other way fails."""
+    return (b"wine: failed to open" in errors and b"c0000135" in errors
+            or b"failed to map the shared user data" in errors)
 
 
 def started_again(attempt):
-    """Calls `attempt`, which returns (result, Wine's output), again while the output
-    shows that Wine failed to start a program, three times at most; the last result."""
+    """Calls `attempt`, which returns (result, Wine's standard error), again while that
+    shows that Wine failed to start a process, three times at most; the last result."""
     for tries_left in (2, 1, 0):
         result, output = attempt()
+        sys.stderr.buffer.write(output)  # Wine's own messages, for the log
         if not tries_left or not failed_to_start(output):
-            sys.stderr.buffer.write(output)  # Wine's own messages, for a failure's log
             return result
-        print("Wine failed to start a program; started again", file=sys.stderr)
+        print("Wine failed to start a process; started again", file=sys.stderr)
 
 
 def run(dane, script):
@@ -192,9 +199,11 @@ class WineConsole(unittest.TestCase):
             try:
                 return row()
             except Exception:
-                if not tries_left or not any(failed_to_start(s.raw) for s in self.sessions):
+                for s in self.sessions:
+                    sys.stderr.write(what_ended(s))
+                if not tries_left or not any(failed_to_start(errors(s)) for s in self.sessions):
                     raise
-                print("Wine failed to start a program; started again", file=sys.stderr)
+                print("Wine failed to start a process; started again", file=sys.stderr)
 
     def started(self, session):
         """A session just started, kept for row_started_again and ended at the end."""
@@ -207,9 +216,8 @@ class WineConsole(unittest.TestCase):
         folder = self.enterContext(Folder(dane))
         argv = program_argv()
         if code_page is not None:
-            argv = ["wine", "cmd", "/c", "chcp %d >nul & %s" % (code_page, beside(folder.path))]
-        session = self.started(Session(argv, folder.path, env(LANG=lang, LC_ALL=lang, TERM="xterm"),
-                                       rows=25, columns=80))
+            argv = in_cmd(folder.path, "kestrino.exe", code_page)
+        session = self.started(in_console(argv, folder.path, lang))
         session.pause_prompt = self.pause_prompt[lang]
         send = session.send
 
@@ -337,11 +345,10 @@ class WineConsole(unittest.TestCase):
                 folder = self.enterContext(Folder(b"kot"))
                 with open(os.path.join(folder.path, "in.txt"), "wb") as f:
                     f.write(b"1\r\nkot\r\nk")
-                argv = ["wine", "cmd", "/c", "%s %s" % (
-                    beside(folder.path), "> out.txt" if redirected == "output" else "< in.txt")]
-                console = env(LANG="pl_PL.UTF-8", LC_ALL="pl_PL.UTF-8", TERM="xterm")
+                argv = in_cmd(folder.path, "kestrino.exe " +
+                              ("> out.txt" if redirected == "output" else "< in.txt"))
                 self.row_started_again(lambda: self.one_stream_redirected(
-                    redirected, folder.path, Session(argv, folder.path, console, rows=25, columns=80)))
+                    redirected, folder.path, in_console(argv, folder.path, "pl_PL.UTF-8")))
 
     def one_stream_redirected(self, redirected, folder, s):
         self.started(s)
@@ -369,6 +376,76 @@ class WineConsole(unittest.TestCase):
             with self.subTest(code_page=code_page or 437):
                 self.row_started_again(lambda: self.drill_to_the_end(
                     self.session("кот,кот".encode(), "en_US.UTF-8", code_page), "кот", 2))
+
+
+def in_console(argv, folder, lang):
+    """`argv` (Wine and what it runs) in Wine's console in a pseudo-terminal of 25 rows by
+    80 columns, its working directory `folder`. Wine's standard error, and with it that of
+    every program it runs, goes to the file `wine.err` there, apart from the screen."""
+    wrapped = ["sh", "-c", 'exec "$@" 2>wine.err', "sh", *argv]
+    session = Session(wrapped, folder, env(LANG=lang, LC_ALL=lang, TERM="xterm"), rows=25, columns=80)
+    session.folder, session.argv = folder, argv
+    return session
+
+
+def in_cmd(folder, command, code_page=None):
+    """Wine's cmd running `command`, which starts kestrino.exe (copied into `folder`
+    beside dane.txt, see beside), from a batch file there, after chcp `code_page` if
+    given. The batch file notes in `cmd.log` when cmd comes to the command and the status
+    the program ended with, and ends cmd with that status."""
+    beside(folder)
+    lines = ["@echo off"] + (["chcp %d >nul" % code_page] if code_page else []) + [
+        ">>cmd.log echo cmd starts the program", command,
+        ">>cmd.log echo the program ended with status %errorlevel%", "exit %errorlevel%"]
+    with open(os.path.join(folder, "run.bat"), "w", newline="\r\n") as f:
+        f.write("\n".join(lines) + "\n")
+    return ["wine", "cmd", "/c", "run.bat"]
+
+
+def errors(session):
+    """What Wine and the programs it ran have written to standard error so far."""
+    try:
+        with open(os.path.join(session.folder, "wine.err"), "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return b""
+
+
+def what_ended(session):
+    """For a failure's log: whether Wine has ended and with what status, what cmd noted
+    of the program, Wine's standard error and the last bytes the terminal got."""
+    child = session.child
+    try:  # one that is ending gets a moment to end
+        wait_until(lambda: not child.isalive(), 5, "")
+    except AssertionError:
+        pass
+    if child.isalive():
+        wine = "still running"
+    elif child.signalstatus is not None:
+        wine = "ended by signal %d" % child.signalstatus
+    else:
+        wine = "ended with status %d" % child.exitstatus
+    try:
+        with open(os.path.join(session.folder, "cmd.log"), "rb") as f:
+            noted = "; ".join(f.read().decode("cp1250", "replace").split("\r\n")).strip("; ")
+    except FileNotFoundError:
+        noted = None
+    report = ["-- Wine (%s): %s" % (" ".join(session.argv), wine)]
+    if "run.bat" in session.argv:  # cmd's status is Wine's
+        report.append("-- cmd.log: " + (noted or "none: cmd never came to the program's line"))
+    report.append("-- Wine's standard error: %r" % errors(session))
+    # What Wine's console wrote after the first of its processes had ended.
+    late = b""
+    while not child.closed and select.select([child.child_fd], [], [], 1)[0]:
+        try:
+            data = os.read(child.child_fd, 65536)
+        except OSError:
+            break
+        if not data:
+            break
+        late += data
+    report.append("-- the terminal's last bytes: %r; after them: %r" % (session.raw[-800:], late[-800:]))
+    return "\n".join(report) + "\n"
 
 
 def line_input(session):

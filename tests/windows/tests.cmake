@@ -1,8 +1,10 @@
 # Tests of the Windows program: its resources, and runs of it under Wine with a
 # Wine prefix of its own inside the build folder, made once before the others and
 # waited for: wineboot done, and its wineserver gone with every process it started, so
-# that no run meets a prefix still being made.
-set(KESTRINO_WINE_ENV WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+# that no run meets a prefix still being made. Wine's traces are off, its errors on: they
+# say why a process of a failed run never started.
+set(KESTRINO_WINE_ENV WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all,err+all
+                      WINEDLLOVERRIDES=mscoree,mshtml=)
 
 add_test(NAME resources COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_resources.py
                                 $<TARGET_FILE:kestrino>)
