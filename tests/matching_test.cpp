@@ -304,6 +304,8 @@ TEST(Matching, EachLineReadAsWrittenAndItsAnswerAccepted) {
         {"852, Czech ď", {{"ďábel,devil", cp852}}},
         {"852, capitals", {{"NAWRÓŻĘ,I will foretell", cp852}, {"WRÓŻĄ,they foretell", cp852}}},
         {"ANSI, capitals", {{"STÓŁ,table", cp1250}}},
+        // Í í in 852 is a Hebrew accent alone, a mark that combines with no letter.
+        {"852, a Slovak word of two letters", {{"Íí,long i", cp852}}},
         {"ANSI, capitals", {{"RÓŻA,rose", cp1250}, {"MĘŻCZYZNA,man", cp1250}}},
         // Old code page 852 files: rules and frames of box drawing, signs, quotes.
         {"852, a rule", {{"────────────", cp852}, {"żółw,turtle", cp852}}},
