@@ -307,6 +307,14 @@ TEST(Matching, EachLineReadAsWrittenAndItsAnswerAccepted) {
         // Í í in 852 is a Hebrew accent alone, a mark that combines with no letter.
         {"852, a Slovak word of two letters", {{"Íí,long i", cp852}}},
         {"ANSI, capitals", {{"RÓŻA,rose", cp1250}, {"MĘŻCZYZNA,man", cp1250}}},
+        // Of none of the Central European letters in UTF-8: ĆŻ is Ư, ćśś a Chinese
+        // character; the file's other lines are 1250.
+        {"ANSI, capitals of Latin Extended B",
+         {{"żółw,turtle", cp1250}, {"DOLEĆŻE,fly there", cp1250}, {"ćśś,hush", cp1250}}},
+        // Ś between two capitals is no word's in 1250, but a capital tells less than a
+        // sign: in 852 the line is Uîl.
+        {"ANSI, an abbreviation of the University of Silesia",
+         {{"łódź,boat", cp1250}, {"gęś,goose", cp1250}, {"UŚl,University of Silesia", cp1250}}},
         // Old code page 852 files: rules and frames of box drawing, signs, quotes.
         {"852, a rule", {{"────────────", cp852}, {"żółw,turtle", cp852}}},
         {"852, a frame",

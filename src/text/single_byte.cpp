@@ -102,16 +102,16 @@ int letter_weights(std::string_view line, const code_page_tables &t) {
 
 namespace {
 
-// How a line reads in a code page: whether each character stands where words and their
-// text have it, and whether, besides, each letter stands beside letters it has in some
-// word and each word is one language's.
+// How a line reads in a code page: whether each sign, mark and frame stands where text
+// has it; whether, besides, each capital does; and whether, besides, each letter stands
+// beside letters it has in some word and each word is one language's.
 struct reading {
-    bool characters, words;
+    bool signs, characters, words;
 };
 
 reading read_in(std::string_view line, text_encoding code_page) {
-    constexpr reading no = {false, false};
-    bool words = true;
+    constexpr reading no = {false, false, false};
+    bool words = true, cased = true;
     const code_page_tables &t = tables_of(code_page);
     line = weighed(line);
     unsigned char before = char_sign; // the kind of the byte before
@@ -131,14 +131,14 @@ reading read_in(std::string_view line, text_encoding code_page) {
         if (kind == char_capital && before == char_small &&
             (is_letter(after) || letters > short_abbreviation) &&
             (b >= 0x80 || static_cast<unsigned char>(line[i - 1]) >= 0x80))
-            return no;
+            cased = false;
         // A small letter after two capitals, one of the three not ASCII: ASFALTUJą for
         // ASFALTUJĄ.
         if (kind == char_small && before == char_capital && i >= 2 &&
             kind_of(static_cast<unsigned char>(line[i - 2]), t) == char_capital &&
             (b >= 0x80 || static_cast<unsigned char>(line[i - 1]) >= 0x80 ||
              static_cast<unsigned char>(line[i - 2]) >= 0x80))
-            return no;
+            cased = false;
         letters = is_letter(kind) ? letters + 1 : 0;
         if (is_letter(kind)) {
             languages &=
@@ -186,7 +186,7 @@ reading read_in(std::string_view line, text_encoding code_page) {
         }
         before = kind;
     }
-    return {true, words};
+    return {true, cased, cased && words};
 }
 
 } // namespace
@@ -198,6 +198,30 @@ bool reads_as_words(std::string_view line, text_encoding code_page) {
 bool holds_only_word_characters(std::string_view line, text_encoding code_page) {
     return read_in(line, code_page).characters;
 }
+
+bool holds_only_text_signs(std::string_view line, text_encoding code_page) {
+    return read_in(line, code_page).signs;
+}
+
+namespace {
+
+// Whether UTF-8 text holds a letter outside ASCII and not one of the letters of the
+// Central European alphabets (Latin-1 and Latin Extended A, first bytes C3 to C5): what
+// letters of a code page in capitals (ĆŻ in 1250 is Ư) or in a row (ćśś is a Chinese
+// character) may make, and a line added in UTF-8 to a Notepad file seldom holds. Signs
+// (U+2000 to U+2FFF, first byte E2) tell nothing.
+bool holds_only_letters_of_other_alphabets(std::string_view utf8) {
+    bool other = false;
+    for (char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0xC3 && b <= 0xC5)
+            return false;
+        other = other || (b >= 0xC6 && b != 0xE2);
+    }
+    return other;
+}
+
+} // namespace
 
 bool reads_as_text(std::string_view utf8) {
     // A letter of the Latin alphabets: ASCII, Latin-1 (× and ÷ aside), Latin Extended A
@@ -291,6 +315,11 @@ text_encoding line_reading(std::string_view line, bool valid_utf8, text_encoding
     const text_encoding other =
         code_page == text_encoding::cp1250 ? text_encoding::cp852 : text_encoding::cp1250;
     if (valid_utf8) {
+        // In a file its other lines show to be Notepad's 1250, a line of none of the
+        // Central European letters is taken for 1250 where it reads as words.
+        if (code_page == text_encoding::cp1250 && holds_only_letters_of_other_alphabets(line) &&
+            reads_as_words(line, code_page))
+            return code_page;
         if (std::none_of(line.begin(), line.end(), [](char c) { return (c & 0x80) != 0; }) ||
             reads_as_text(line))
             return text_encoding::utf8;
@@ -298,7 +327,7 @@ text_encoding line_reading(std::string_view line, bool valid_utf8, text_encoding
                : reads_as_words(line, other)   ? other
                                                : text_encoding::utf8;
     }
-    return !holds_only_word_characters(line, code_page) && holds_only_word_characters(line, other)
+    return !holds_only_text_signs(line, code_page) && holds_only_word_characters(line, other)
                ? other
                : code_page;
 }

@@ -32,6 +32,12 @@ bool reads_as_words(std::string_view line, text_encoding code_page);
 // ┐aba for żaba; a sign between two letters; a capital inside a small word).
 bool holds_only_word_characters(std::string_view line, text_encoding code_page);
 
+// The same but for capitals: whether the line read in the code page holds no undefined
+// byte, no box drawing, accent or symbol beside a letter and no sign between letters.
+// A capital where words have none tells less (UŚl, a word of the Polish list, is an Ś
+// between two capitals in 1250 and no word in 852).
+bool holds_only_text_signs(std::string_view line, text_encoding code_page);
+
 // Whether UTF-8 text is text a vocabulary holds: no C1 control, no letter of another
 // script (Arabic, Tibetan, Cyrillic...) or combining mark that no Latin letter takes
 // right beside a Latin letter, no letter of phonetic transcription beside a capital, and
@@ -60,11 +66,12 @@ inline constexpr int decisive_line_evidence = 60;
 
 // The encoding a line is read in: `valid_utf8` when its bytes are UTF-8, `code_page`
 // the file's single-byte code page. A UTF-8 line stays UTF-8 unless its UTF-8 reading
-// is not text while a single-byte reading is words (the file's code page first); any
-// other line is read in the file's code page unless that reading holds a character no
-// word holds there and the other one does not: the evidence that a line was added in
-// the other code page must be strong, since the file's code page is weighed from all
-// of its lines.
+// is not text while a single-byte reading is words (the file's code page first), or it
+// holds no Central European letter in a file of code page 1250 whose reading it is as
+// words; any other line is read in the file's code page unless that reading holds a
+// sign no text holds there and the other one holds only word characters: the evidence
+// that a line was added in the other code page must be strong, since the file's code
+// page is weighed from all of its lines.
 text_encoding line_reading(std::string_view line, bool valid_utf8, text_encoding code_page);
 
 } // namespace kestrino
