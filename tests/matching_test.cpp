@@ -327,6 +327,9 @@ TEST(Matching, EachLineReadAsWrittenAndItsAnswerAccepted) {
           {"¤,znak waluty", cp852},
           {"¨ i ˝,znaki akcentów", cp852}}},
         {"852, one sign", {{"rock´n´roll,rock and roll", cp852}}},
+        // Ś and ľ in 852 are dashes in 1250, which stand beside no letter.
+        {"852, an abbreviation after a dash", {{"Śdm,World Youth Day", cp852}}},
+        {"852, Slovak ľ", {{"ľad,ice", cp852}}},
         {"852, German", {{"Straße,»ulica«", cp852}, {"»Haus«,dom", cp852}}},
         {"852, a soft hyphen", {{"Donau\u00ADdampfschiff,parowiec", cp852}}},
         // Notepad's own marks beside Polish words.

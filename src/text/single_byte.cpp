@@ -161,6 +161,7 @@ reading read_in(std::string_view line, text_encoding code_page) {
             case char_frame:
             case char_mark:
             case char_symbol:
+            case char_dash:
                 if (letter_before || letter_after)
                     return no;
                 break;
