@@ -330,6 +330,10 @@ TEST(Matching, EachLineReadAsWrittenAndItsAnswerAccepted) {
         // Ś and ľ in 852 are dashes in 1250, which stand beside no letter.
         {"852, an abbreviation after a dash", {{"Śdm,World Youth Day", cp852}}},
         {"852, Slovak ľ", {{"ľad,ice", cp852}}},
+        // á in 852 is the no-break space of 1250, which binds only a word of one letter
+        // to the next.
+        {"852, a line of the Slovak list", {{"Zasyč jáw,yawn", cp852}}},
+        {"ANSI, a no-break space after a word of one letter", {{"w\u00A0domu,at home", cp1250}}},
         {"852, German", {{"Straße,»ulica«", cp852}, {"»Haus«,dom", cp852}}},
         {"852, a soft hyphen", {{"Donau\u00ADdampfschiff,parowiec", cp852}}},
         // Notepad's own marks beside Polish words.

@@ -20,6 +20,15 @@ constexpr std::size_t compound_start = 1;
 // before that capital.
 constexpr std::size_t short_abbreviation = 3;
 
+// Whether an ASCII letter is a word of its own in one of the languages (Polish a i o u
+// w z, Czech and Slovak k s v besides, Hungarian a s): the words a no-break space binds
+// to the next.
+bool is_one_letter_word(unsigned char b) {
+    const unsigned char small = b | 0x20;
+    return b < 0x80 && small >= 'a' && small <= 'z' &&
+           std::string_view("aikosuvwz").find(static_cast<char>(small)) != std::string_view::npos;
+}
+
 struct code_page_tables {
     const unsigned char *kind, *languages;
     const signed char (*after_neighbour)[neighbours];
@@ -139,6 +148,7 @@ reading read_in(std::string_view line, text_encoding code_page) {
             (b >= 0x80 || static_cast<unsigned char>(line[i - 1]) >= 0x80 ||
              static_cast<unsigned char>(line[i - 2]) >= 0x80))
             cased = false;
+        const std::size_t word_before = letters;
         letters = is_letter(kind) ? letters + 1 : 0;
         if (is_letter(kind)) {
             languages &=
@@ -170,6 +180,14 @@ reading read_in(std::string_view line, text_encoding code_page) {
                     return no;
                 break;
             case char_joiner:
+                break;
+            case char_space:
+                // Between two letters, only after a word of one letter (w domu): in 1250
+                // j\xA0w is jáw of 852.
+                if (letter_before && letter_after &&
+                    !(word_before == 1 &&
+                      is_one_letter_word(static_cast<unsigned char>(line[i - 1]))))
+                    words = false;
                 break;
             default: {
                 // A letter: one that no word of the languages holds beside its
