@@ -333,6 +333,9 @@ TEST(Matching, EachLineReadAsWrittenAndItsAnswerAccepted) {
         // á in 852 is the no-break space of 1250, which binds only a word of one letter
         // to the next.
         {"852, a line of the Slovak list", {{"Zasyč jáw,yawn", cp852}}},
+        // é and ö in 852 are quotes of 1250 on the wrong side of a word.
+        {"852, German é at a word's end", {{"wettcafé,betting cafe", cp852}}},
+        {"852, German ö at a word's start", {{"öamtc,Austrian automobile club", cp852}}},
         {"ANSI, a no-break space after a word of one letter", {{"w\u00A0domu,at home", cp1250}}},
         {"852, German", {{"Straße,»ulica«", cp852}, {"»Haus«,dom", cp852}}},
         {"852, a soft hyphen", {{"Donau\u00ADdampfschiff,parowiec", cp852}}},

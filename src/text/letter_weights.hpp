@@ -28,6 +28,7 @@ inline constexpr unsigned char char_symbol = 7; // any other sign
 inline constexpr unsigned char char_caseless = 8; // a letter without a capital: ß
 inline constexpr unsigned char char_dash = 9;   // – —, between words
 inline constexpr unsigned char char_space = 10;  // the no-break space
+inline constexpr unsigned char char_opening = 11, char_closing = 12; // „ ‚ and ”
 
 // A letter's neighbour, as an index of the weights: a-z as 0-25 (capitals as
 // their small letter), any other letter, no letter.
@@ -329,8 +330,8 @@ inline constexpr signed char cp852_before_neighbour[128][neighbours] = {
 };
 
 inline constexpr unsigned char cp1250_kind[128] = {
-      4,   0,   4,   0,   4,   4,   7,   7,   0,   7,   2,   4,   2,   2,   2,   2,
-      0,   3,   3,   4,   4,   7,   9,   9,   0,   7,   1,   4,   1,   1,   1,   1,
+      4,   0,  11,   0,  11,   4,   7,   7,   0,   7,   2,   4,   2,   2,   2,   2,
+      0,   3,   3,   4,  12,   7,   9,   9,   0,   7,   1,   4,   1,   1,   1,   1,
      10,   6,   6,   2,   4,   2,   7,   4,   6,   7,   2,   4,   7,   3,   7,   2,
       4,   7,   6,   1,   3,   1,   7,   7,   6,   1,   1,   4,   2,   6,   1,   1,
       2,   2,   2,   2,   2,   2,   2,   2,   2,   2,   2,   2,   2,   2,   2,   2,

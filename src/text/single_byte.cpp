@@ -179,6 +179,14 @@ reading read_in(std::string_view line, text_encoding code_page) {
                 if (letter_before && letter_after)
                     return no;
                 break;
+            case char_opening:
+                if (letter_before)
+                    return no;
+                break;
+            case char_closing:
+                if (letter_after)
+                    return no;
+                break;
             case char_joiner:
                 break;
             case char_space:

@@ -23,8 +23,8 @@ inline constexpr std::size_t single_byte_bytes_weighed = 256;
 // or a small letter after two capitals (where one of them is not ASCII), box drawing
 // only apart
 // from letters (a rule, a frame, a bar between words), no sign between two letters but
-// an apostrophe, a soft hyphen or a no-break space, no dash beside a letter, and no byte
-// the code page leaves undefined.
+// an apostrophe, a soft hyphen or a no-break space, no dash beside a letter, no low
+// quote after a letter nor ” before one, and no byte the code page leaves undefined.
 bool reads_as_words(std::string_view line, text_encoding code_page);
 
 // The same but for letters: whether the line read in the code page holds no character
