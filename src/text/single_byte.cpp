@@ -232,11 +232,11 @@ bool holds_only_text_signs(std::string_view line, text_encoding code_page) {
 
 namespace {
 
-// Whether UTF-8 text holds a letter outside ASCII and not one of the letters of the
+// Whether UTF-8 text holds characters outside ASCII, none of them a letter of the
 // Central European alphabets (Latin-1 and Latin Extended A, first bytes C3 to C5): what
 // letters of a code page in capitals (ĆŻ in 1250 is Ư) or in a row (ćśś is a Chinese
-// character) may make, and a line added in UTF-8 to a Notepad file seldom holds. Signs
-// (U+2000 to U+2FFF, first byte E2) tell nothing.
+// character) may make, and a line added in UTF-8 to a Notepad file seldom holds. The
+// signs of Latin-1 (first byte C2) and from U+2000 to U+2FFF (E2) tell nothing.
 bool holds_only_letters_of_other_alphabets(std::string_view utf8) {
     bool other = false;
     for (char c : utf8) {
