@@ -81,13 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check((encoding != text_encoding::utf8) == want.single_byte);
         const bool valid_utf8 = !is_single_byte(entry_at(v, z));
         if (valid_utf8 && encoding != text_encoding::utf8)
-            check(!reads_as_text(l) && reads_as_words(l, encoding));
+            check((!reads_as_text(l) || encoding == text_encoding::cp1250) &&
+                  reads_as_words(l, encoding));
         if (!valid_utf8)
             check(encoding != text_encoding::utf8);
         if (encoding != text_encoding::utf8 && encoding != v.single_byte)
             check(valid_utf8 ? reads_as_words(l, encoding) && !reads_as_words(l, v.single_byte)
                              : holds_only_word_characters(l, encoding) &&
-                                   !holds_only_word_characters(l, v.single_byte));
+                                   !holds_only_text_signs(l, v.single_byte));
         check(fuzz::as_utf8(h1, encoding) == want.half1);
         check(fuzz::as_utf8(h2, encoding) == want.half2);
     }

@@ -131,11 +131,17 @@ struct file_counts {
     int right[3][4] = {}; // by encoding (852, 1250, UTF-8) and size
 };
 
+// The seed the files are drawn with: KESTRINO_CODE_PAGE_SEED draws others.
+unsigned seed() {
+    const char *const asked = std::getenv("KESTRINO_CODE_PAGE_SEED");
+    return asked != nullptr ? static_cast<unsigned>(std::strtoul(asked, nullptr, 10)) : 1250;
+}
+
 file_counts count_read_right(const word_source &source, int files, const char *data) {
     static const code_page_table cp852("CP852"), cp1250("CP1250");
     static const char *const english[] = {"hand",   "house", "cat",    "to go",     "big",
                                           "friend", "town",  "number", "the water", "slowly"};
-    std::mt19937 rng(1250);
+    std::mt19937 rng(seed());
     // Only the words both code pages hold.
     std::vector<const std::string *> words;
     std::string a;

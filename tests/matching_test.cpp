@@ -304,7 +304,17 @@ TEST(Matching, EachLineReadAsWrittenAndItsAnswerAccepted) {
         {"852, Czech ď", {{"ďábel,devil", cp852}}},
         {"852, capitals", {{"NAWRÓŻĘ,I will foretell", cp852}, {"WRÓŻĄ,they foretell", cp852}}},
         {"ANSI, capitals", {{"STÓŁ,table", cp1250}}},
+        // Í í in 852 is a Hebrew accent alone, a mark that combines with no letter.
+        {"852, a Slovak word of two letters", {{"Íí,long i", cp852}}},
         {"ANSI, capitals", {{"RÓŻA,rose", cp1250}, {"MĘŻCZYZNA,man", cp1250}}},
+        // Of none of the Central European letters in UTF-8: ĆŻ is Ư, ćśś a Chinese
+        // character; the file's other lines are 1250.
+        {"ANSI, capitals of Latin Extended B",
+         {{"żółw,turtle", cp1250}, {"DOLEĆŻE,fly there", cp1250}, {"ćśś,hush", cp1250}}},
+        // Ś between two capitals is no word's in 1250, but a capital tells less than a
+        // sign: in 852 the line is Uîl.
+        {"ANSI, an abbreviation of the University of Silesia",
+         {{"łódź,boat", cp1250}, {"gęś,goose", cp1250}, {"UŚl,University of Silesia", cp1250}}},
         // Old code page 852 files: rules and frames of box drawing, signs, quotes.
         {"852, a rule", {{"────────────", cp852}, {"żółw,turtle", cp852}}},
         {"852, a frame",
@@ -317,6 +327,16 @@ TEST(Matching, EachLineReadAsWrittenAndItsAnswerAccepted) {
           {"¤,znak waluty", cp852},
           {"¨ i ˝,znaki akcentów", cp852}}},
         {"852, one sign", {{"rock´n´roll,rock and roll", cp852}}},
+        // Ś and ľ in 852 are dashes in 1250, which stand beside no letter.
+        {"852, an abbreviation after a dash", {{"Śdm,World Youth Day", cp852}}},
+        {"852, Slovak ľ", {{"ľad,ice", cp852}}},
+        // á in 852 is the no-break space of 1250, which binds only a word of one letter
+        // to the next.
+        {"852, a line of the Slovak list", {{"Zasyč jáw,yawn", cp852}}},
+        // é and ö in 852 are quotes of 1250 on the wrong side of a word.
+        {"852, German é at a word's end", {{"wettcafé,betting cafe", cp852}}},
+        {"852, German ö at a word's start", {{"öamtc,Austrian automobile club", cp852}}},
+        {"ANSI, a no-break space after a word of one letter", {{"w\u00A0domu,at home", cp1250}}},
         {"852, German", {{"Straße,»ulica«", cp852}, {"»Haus«,dom", cp852}}},
         {"852, a soft hyphen", {{"Donau\u00ADdampfschiff,parowiec", cp852}}},
         // Notepad's own marks beside Polish words.

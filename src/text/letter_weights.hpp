@@ -19,13 +19,16 @@ inline constexpr signed char letter_never = -60;
 // A byte the code page leaves undefined.
 inline constexpr unsigned char char_undefined = 0;
 inline constexpr unsigned char char_small = 1, char_capital = 2;
-// Apostrophes, the soft hyphen, the no-break space.
+// Apostrophes, the soft hyphen.
 inline constexpr unsigned char char_joiner = 3;
-inline constexpr unsigned char char_sign = 4;   // quotes, dashes, …, °, §, € ¤
+inline constexpr unsigned char char_sign = 4;   // quotes, …, °, §, € ¤
 inline constexpr unsigned char char_frame = 5;  // box drawing, blocks
 inline constexpr unsigned char char_mark = 6;   // an accent standing alone
 inline constexpr unsigned char char_symbol = 7; // any other sign
 inline constexpr unsigned char char_caseless = 8; // a letter without a capital: ß
+inline constexpr unsigned char char_dash = 9;   // – —, between words
+inline constexpr unsigned char char_space = 10;  // the no-break space
+inline constexpr unsigned char char_opening = 11, char_closing = 12; // „ ‚ and ”
 
 // A letter's neighbour, as an index of the weights: a-z as 0-25 (capitals as
 // their small letter), any other letter, no letter.
@@ -48,7 +51,7 @@ inline constexpr unsigned char cp852_kind[128] = {
       5,   5,   5,   5,   5,   5,   2,   1,   5,   5,   5,   5,   5,   5,   5,   4,
       1,   2,   2,   2,   1,   2,   2,   2,   1,   5,   5,   5,   5,   2,   2,   5,
       2,   8,   2,   2,   1,   1,   2,   1,   2,   2,   1,   2,   1,   2,   1,   3,
-      3,   6,   6,   6,   6,   4,   7,   6,   4,   6,   6,   1,   2,   1,   5,   3,
+      3,   6,   6,   6,   6,   4,   7,   6,   4,   6,   6,   1,   2,   1,   5,  10,
 };
 
 inline constexpr unsigned char cp852_letter_languages[128] = {
@@ -327,9 +330,9 @@ inline constexpr signed char cp852_before_neighbour[128][neighbours] = {
 };
 
 inline constexpr unsigned char cp1250_kind[128] = {
-      4,   0,   4,   0,   4,   4,   7,   7,   0,   7,   2,   4,   2,   2,   2,   2,
-      0,   3,   3,   4,   4,   7,   4,   4,   0,   7,   1,   4,   1,   1,   1,   1,
-      3,   6,   6,   2,   4,   2,   7,   4,   6,   7,   2,   4,   7,   3,   7,   2,
+      4,   0,  11,   0,  11,   4,   7,   7,   0,   7,   2,   4,   2,   2,   2,   2,
+      0,   3,   3,   4,  12,   7,   9,   9,   0,   7,   1,   4,   1,   1,   1,   1,
+     10,   6,   6,   2,   4,   2,   7,   4,   6,   7,   2,   4,   7,   3,   7,   2,
       4,   7,   6,   1,   3,   1,   7,   7,   6,   1,   1,   4,   2,   6,   1,   1,
       2,   2,   2,   2,   2,   2,   2,   2,   2,   2,   2,   2,   2,   2,   2,   2,
       2,   2,   2,   2,   2,   2,   2,   7,   2,   2,   2,   2,   2,   2,   2,   8,

@@ -20,6 +20,15 @@ constexpr std::size_t compound_start = 1;
 // before that capital.
 constexpr std::size_t short_abbreviation = 3;
 
+// Whether an ASCII letter is a word of its own in one of the languages (Polish a i o u
+// w z, Czech and Slovak k s v besides, Hungarian a s): the words a no-break space binds
+// to the next.
+bool is_one_letter_word(unsigned char b) {
+    const unsigned char small = b | 0x20;
+    return b < 0x80 && small >= 'a' && small <= 'z' &&
+           std::string_view("aikosuvwz").find(static_cast<char>(small)) != std::string_view::npos;
+}
+
 struct code_page_tables {
     const unsigned char *kind, *languages;
     const signed char (*after_neighbour)[neighbours];
@@ -102,16 +111,16 @@ int letter_weights(std::string_view line, const code_page_tables &t) {
 
 namespace {
 
-// How a line reads in a code page: whether each character stands where words and their
-// text have it, and whether, besides, each letter stands beside letters it has in some
-// word and each word is one language's.
+// How a line reads in a code page: whether each sign, mark and frame stands where text
+// has it; whether, besides, each capital does; and whether, besides, each letter stands
+// beside letters it has in some word and each word is one language's.
 struct reading {
-    bool characters, words;
+    bool signs, characters, words;
 };
 
 reading read_in(std::string_view line, text_encoding code_page) {
-    constexpr reading no = {false, false};
-    bool words = true;
+    constexpr reading no = {false, false, false};
+    bool words = true, cased = true;
     const code_page_tables &t = tables_of(code_page);
     line = weighed(line);
     unsigned char before = char_sign; // the kind of the byte before
@@ -131,14 +140,15 @@ reading read_in(std::string_view line, text_encoding code_page) {
         if (kind == char_capital && before == char_small &&
             (is_letter(after) || letters > short_abbreviation) &&
             (b >= 0x80 || static_cast<unsigned char>(line[i - 1]) >= 0x80))
-            return no;
+            cased = false;
         // A small letter after two capitals, one of the three not ASCII: ASFALTUJą for
         // ASFALTUJĄ.
         if (kind == char_small && before == char_capital && i >= 2 &&
             kind_of(static_cast<unsigned char>(line[i - 2]), t) == char_capital &&
             (b >= 0x80 || static_cast<unsigned char>(line[i - 1]) >= 0x80 ||
              static_cast<unsigned char>(line[i - 2]) >= 0x80))
-            return no;
+            cased = false;
+        const std::size_t word_before = letters;
         letters = is_letter(kind) ? letters + 1 : 0;
         if (is_letter(kind)) {
             languages &=
@@ -161,6 +171,7 @@ reading read_in(std::string_view line, text_encoding code_page) {
             case char_frame:
             case char_mark:
             case char_symbol:
+            case char_dash:
                 if (letter_before || letter_after)
                     return no;
                 break;
@@ -168,7 +179,23 @@ reading read_in(std::string_view line, text_encoding code_page) {
                 if (letter_before && letter_after)
                     return no;
                 break;
+            case char_opening:
+                if (letter_before)
+                    return no;
+                break;
+            case char_closing:
+                if (letter_after)
+                    return no;
+                break;
             case char_joiner:
+                break;
+            case char_space:
+                // Between two letters, only after a word of one letter (w domu): in 1250
+                // j\xA0w is jáw of 852.
+                if (letter_before && letter_after &&
+                    !(word_before == 1 &&
+                      is_one_letter_word(static_cast<unsigned char>(line[i - 1]))))
+                    words = false;
                 break;
             default: {
                 // A letter: one that no word of the languages holds beside its
@@ -186,7 +213,7 @@ reading read_in(std::string_view line, text_encoding code_page) {
         }
         before = kind;
     }
-    return {true, words};
+    return {true, cased, cased && words};
 }
 
 } // namespace
@@ -198,6 +225,30 @@ bool reads_as_words(std::string_view line, text_encoding code_page) {
 bool holds_only_word_characters(std::string_view line, text_encoding code_page) {
     return read_in(line, code_page).characters;
 }
+
+bool holds_only_text_signs(std::string_view line, text_encoding code_page) {
+    return read_in(line, code_page).signs;
+}
+
+namespace {
+
+// Whether UTF-8 text holds characters outside ASCII, none of them a letter of the
+// Central European alphabets (Latin-1 and Latin Extended A, first bytes C3 to C5): what
+// letters of a code page in capitals (ĆŻ in 1250 is Ư) or in a row (ćśś is a Chinese
+// character) may make, and a line added in UTF-8 to a Notepad file seldom holds. The
+// signs of Latin-1 (first byte C2) and from U+2000 to U+2FFF (E2) tell nothing.
+bool holds_only_letters_of_other_alphabets(std::string_view utf8) {
+    bool other = false;
+    for (char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0xC3 && b <= 0xC5)
+            return false;
+        other = other || (b >= 0xC6 && b != 0xE2);
+    }
+    return other;
+}
+
+} // namespace
 
 bool reads_as_text(std::string_view utf8) {
     // A letter of the Latin alphabets: ASCII, Latin-1 (× and ÷ aside), Latin Extended A
@@ -291,6 +342,11 @@ text_encoding line_reading(std::string_view line, bool valid_utf8, text_encoding
     const text_encoding other =
         code_page == text_encoding::cp1250 ? text_encoding::cp852 : text_encoding::cp1250;
     if (valid_utf8) {
+        // In a file its other lines show to be Notepad's 1250, a line of none of the
+        // Central European letters is taken for 1250 where it reads as words.
+        if (code_page == text_encoding::cp1250 && holds_only_letters_of_other_alphabets(line) &&
+            reads_as_words(line, code_page))
+            return code_page;
         if (std::none_of(line.begin(), line.end(), [](char c) { return (c & 0x80) != 0; }) ||
             reads_as_text(line))
             return text_encoding::utf8;
@@ -298,7 +354,7 @@ text_encoding line_reading(std::string_view line, bool valid_utf8, text_encoding
                : reads_as_words(line, other)   ? other
                                                : text_encoding::utf8;
     }
-    return !holds_only_word_characters(line, code_page) && holds_only_word_characters(line, other)
+    return !holds_only_text_signs(line, code_page) && holds_only_word_characters(line, other)
                ? other
                : code_page;
 }

@@ -23,14 +23,20 @@ inline constexpr std::size_t single_byte_bytes_weighed = 256;
 // or a small letter after two capitals (where one of them is not ASCII), box drawing
 // only apart
 // from letters (a rule, a frame, a bar between words), no sign between two letters but
-// an apostrophe, a soft hyphen or a no-break space, and no byte the code page leaves
-// undefined.
+// an apostrophe, a soft hyphen or a no-break space, no dash beside a letter, no low
+// quote after a letter nor ” before one, and no byte the code page leaves undefined.
 bool reads_as_words(std::string_view line, text_encoding code_page);
 
 // The same but for letters: whether the line read in the code page holds no character
 // that no word holds where it stands, whatever its letters (box drawing inside a word,
 // ┐aba for żaba; a sign between two letters; a capital inside a small word).
 bool holds_only_word_characters(std::string_view line, text_encoding code_page);
+
+// The same but for capitals: whether the line read in the code page holds no undefined
+// byte, no box drawing, accent or symbol beside a letter and no sign between letters.
+// A capital where words have none tells less (UŚl, a word of the Polish list, is an Ś
+// between two capitals in 1250 and no word in 852).
+bool holds_only_text_signs(std::string_view line, text_encoding code_page);
 
 // Whether UTF-8 text is text a vocabulary holds: no C1 control, no letter of another
 // script (Arabic, Tibetan, Cyrillic...) or combining mark that no Latin letter takes
@@ -60,11 +66,12 @@ inline constexpr int decisive_line_evidence = 60;
 
 // The encoding a line is read in: `valid_utf8` when its bytes are UTF-8, `code_page`
 // the file's single-byte code page. A UTF-8 line stays UTF-8 unless its UTF-8 reading
-// is not text while a single-byte reading is words (the file's code page first); any
-// other line is read in the file's code page unless that reading holds a character no
-// word holds there and the other one does not: the evidence that a line was added in
-// the other code page must be strong, since the file's code page is weighed from all
-// of its lines.
+// is not text while a single-byte reading is words (the file's code page first), or it
+// holds no Central European letter in a file of code page 1250 whose reading it is as
+// words; any other line is read in the file's code page unless that reading holds a
+// sign no text holds there and the other one holds only word characters: the evidence
+// that a line was added in the other code page must be strong, since the file's code
+// page is weighed from all of its lines.
 text_encoding line_reading(std::string_view line, bool valid_utf8, text_encoding code_page);
 
 } // namespace kestrino
